@@ -1,0 +1,125 @@
+// The game's one window on the machine: window, back buffer, images, text,
+// sound, mouse and keys, clock and random numbers. Game code includes this
+// header and nothing of SDL; everything behind it lives in platform/.
+//
+// All calls are made from the program's one thread. Handles are plain ints;
+// a load that fails hands out -1, and every call given a handle that did not
+// load does nothing, so a missing asset is simply absent.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+using Handle = int32_t;          // image or sound; -1 = did not load
+using Colour = uint32_t;         // 0x00RRGGBB, made by MakeColour
+constexpr Handle NoHandle = -1;
+
+enum class Key { Escape, F1, F5, F6, Enter };
+
+// --- Settings: called by the start-up before Init, kept until shutdown. ---
+
+// Windowed (true) or full screen. Start-up passes true.
+void SetWindowed(bool windowed);
+// Size of the back buffer and the window's client area; depth and refresh
+// rate only matter in full screen. Start-up passes 800, 600, 32, 60.
+void SetScreenMode(int width, int height, int depth, int refreshHz);
+// The layer keeps no log file at all; this only records the wish so the
+// start-up reads as the game intends. Start-up passes false.
+void SetLogFile(bool enabled);
+// Colour every later ClearScreen fills with. Valid before and after Init;
+// the frame loop sets it every frame.
+void SetBackgroundColour(int r, int g, int b);
+// Caption of the window. Start-up passes "PALVO puzzle" (UTF-8).
+void SetWindowTitle(const char* title);
+
+// --- Life cycle ---
+
+// Opens the window (client area exactly the screen mode, not resizable,
+// centred, arrow cursor), the renderer and, if there is one, the audio
+// device. Returns 0, or -1 after undoing its own set-up and printing one
+// line to stderr saying why (no display, another copy already running...).
+// A missing audio device is not a failure: the game runs on, silent.
+int Init();
+// Makes later drawing go to the back buffer, shown only at Flip.
+void SetDrawToBackBuffer();
+// Fills the whole draw screen with the background colour.
+void ClearScreen();
+// Shows the back buffer, then waits so the loop runs at the display's
+// refresh rate (60 Hz when unknown), without busy-waiting and without drift.
+void Flip();
+// Handles the window's messages. Returns -1 once the window was closed or a
+// quit request (SIGINT, SIGTERM) arrived, else 0. While the window is
+// minimised or has lost focus it does not return (the music is paused
+// meanwhile); the millisecond counter runs on.
+int PumpMessages();
+// Closes the window and releases every image, sound and font.
+void Shutdown();
+
+// --- Images ---
+
+// Loads a PNG. Returns a handle or -1.
+Handle LoadImage(const char* path);
+// Cuts a PNG into count tiles, `across` by `down`, each tileW x tileH;
+// out[k] is the tile at column k % across, row k / across. A tile whose
+// top-left corner lies outside the image fails the whole set (every out[k]
+// = -1, result -1); a tile that only overhangs the right or bottom edge is
+// clipped. Returns 0 on success.
+int LoadTiledImage(const char* path, int count, int across, int down,
+                   int tileW, int tileH, Handle* out);
+// Draws the image at its own size, top-left at (x, y). transparent: alpha
+// honoured, and in an image without alpha exact black (0, 0, 0) is left out;
+// opaque: every pixel drawn.
+void DrawImage(int x, int y, Handle image, bool transparent);
+// Draws the whole image scaled to (left, top)-(right, bottom), right and
+// bottom exclusive, nearest-neighbour.
+void DrawStretchedImage(int left, int top, int right, int bottom,
+                        Handle image, bool transparent);
+
+// --- Text (UTF-8) in the Japanese gothic default font, not antialiased ---
+
+// Pixel size of all later text; 16 until first set.
+void SetFontSize(int pixels);
+Colour MakeColour(int r, int g, int b);
+// Draws text with the top-left of its line at (x, y).
+void DrawText(int x, int y, const char* text, Colour colour);
+// printf-style, e.g. DrawFormattedText(675, 50, white, "%3d", seconds).
+void DrawFormattedText(int x, int y, Colour colour, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// Width in pixels that the first `length` bytes of text take at the current
+// size.
+int GetTextWidth(const char* text, int length);
+// The screen mode: width, height and colour depth.
+void GetScreenState(int* width, int* height, int* depth);
+
+// --- Input ---
+
+// Cursor position in client pixels, not clamped (may lie outside the window).
+void GetCursorPosition(int* x, int* y);
+// Buttons held as a bit set: 1 = left. A press that began and ended since
+// the previous PumpMessages still reads as held until the next one.
+int GetMouseButtons();
+// Non-zero while the key is held (or was tapped since the last pump).
+// Keypad Enter counts as Enter.
+int IsKeyDown(Key key);
+
+// --- Sound ---
+
+// Loads an MP3 (or any format the mixer takes). buffers is accepted for the
+// game's sake; the mixer sizes its own. Returns a handle or -1.
+Handle LoadSound(const char* path, int buffers);
+// Plays the sound once from the beginning, in the background.
+void PlaySound(Handle sound);
+// 1 while playing, 0 when not. An invalid handle (or no audio device)
+// reports -1, never 0, so a game that restarts stopped music does nothing.
+int IsSoundPlaying(Handle sound);
+void StopSound(Handle sound);
+
+// --- Clock and random ---
+
+// Milliseconds since Init, non-negative, 31 bits.
+int32_t GetMilliseconds();
+// Uniform integer 0..n inclusive; seeded differently in every run.
+int32_t GetRandom(int32_t n);
+
+}  // namespace plat
