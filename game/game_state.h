@@ -1,0 +1,44 @@
+// The one program-wide record of the game and the scene numbers. Every
+// routine of game/ and scenes/ works on `game`; nothing else holds state.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+enum Scene : int32_t {
+    SceneTitle = 1,
+    SceneSelect = 2,
+    ScenePlay = 3,
+    SceneGameOver = 4,
+    SceneGameClear = 5,
+};
+
+constexpr int32_t PictureCount = 6;
+constexpr int32_t CellCount = 16;
+
+struct GameState {
+    int32_t scene;             // a Scene; any other value runs no routine
+    int32_t selectedPicture;   // 0-5
+    int32_t boards[PictureCount][CellCount];
+    int32_t startTime;         // millisecond count when the puzzle started
+    int32_t clickLatch;        // 1 while a counted press is still held
+    int32_t mouseX, mouseY;    // cursor last read by a scene
+    int32_t bgRed, bgGreen, bgBlue;
+    int32_t bgRedFalling, bgGreenFalling, bgBlueFalling;
+
+    plat::Handle tileImages[PictureCount][CellCount];
+    plat::Handle pictureImages[PictureCount];
+    plat::Handle titleImage;
+    plat::Handle startButtonImage;
+    plat::Handle sidePanelImage;
+    plat::Handle hintButtonImage;
+    plat::Handle portraitFrameImage;
+    plat::Handle landscapeFrameImage;
+    plat::Handle gameOverImage;
+    plat::Handle gameClearImage;
+    plat::Handle bgmSound;
+};
+
+// Zero-filled before main runs; lives for the whole program.
+extern GameState game;
