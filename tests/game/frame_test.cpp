@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+uint32_t Rgb(int r, int g, int b)
+{
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+TEST(BackgroundColour, CyclesEachComponentWithinItsRange)
+{
+    game = GameState{};
+    int maxSeen[3] = {0, 0, 0};
+    // (red, green, blue) after n updates.
+    struct Step {
+        int n, r, g, b;
+    };
+    const Step checks[] = {
+        {1, 1, 2, 3},       {2, 2, 4, 6},         {85, 85, 170, 255},  // blue at its top
+        {86, 86, 172, 252}, {127, 127, 254, 129}, {128, 128, 252, 126},  // green turns at 254
+        {170, 170, 168, 0}, {254, 254, 0, 252},   {255, 255, 2, 255},  // red at its top
+        {510, 0, 4, 0},
+    };
+    int n = 0;
+    for (const Step& s : checks) {
+        while (n < s.n) {
+            UpdateBackgroundColour();
+            n++;
+            maxSeen[0] = std::max(maxSeen[0], game.bgRed);
+            maxSeen[1] = std::max(maxSeen[1], game.bgGreen);
+            maxSeen[2] = std::max(maxSeen[2], game.bgBlue);
+            ASSERT_GE(std::min({game.bgRed, game.bgGreen, game.bgBlue}), 0) << "update " << n;
+        }
+        EXPECT_EQ(Rgb(game.bgRed, game.bgGreen, game.bgBlue), Rgb(s.r, s.g, s.b)) << "update " << n;
+    }
+    EXPECT_EQ(maxSeen[0], 255);
+    EXPECT_EQ(maxSeen[1], 254);
+    EXPECT_EQ(maxSeen[2], 255);
+
+    // Periods 510, 254 and 170: after their common multiple all are home.
+    game = GameState{};
+    for (int i = 0; i < 510 * 127; i++) UpdateBackgroundColour();
+    EXPECT_EQ(Rgb(game.bgRed, game.bgGreen, game.bgBlue), 0u);
+    EXPECT_EQ(game.bgRedFalling + game.bgGreenFalling + game.bgBlueFalling, 0);
+}
+
+}  // namespace
+
+TEST_F(GameTest, EachClearUsesTheColourSentTheFrameBefore)
+{
+    game.scene = 0;
+    const uint32_t expected[] = {Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(1, 2, 3), Rgb(2, 4, 6), Rgb(3, 6, 9)};
+    for (uint32_t colour : expected) {
+        Frames();
+        EXPECT_EQ(Pixel(400, 300), colour);
+    }
+}
+
+TEST_F(GameTest, AnUnknownSceneLeavesAPlainClearedFrame)
+{
+    for (int32_t scene : {0, 6, -1}) {
+        game.scene = scene;
+        Frames(3);
+        const uint32_t* frame = plat::headless::PresentedFrame();
+        ASSERT_NE(frame, nullptr);
+        uint32_t background = frame[0];
+        EXPECT_NE(background, 0u);
+        for (int i = 0; i < 800 * 600; i++) ASSERT_EQ(frame[i], background) << "pixel " << i;
+        EXPECT_EQ(game.scene, scene);
+    }
+}
+
+TEST_F(GameTest, EscapeEndsTheLoopInEveryScene)
+{
+    for (int32_t scene : {SceneTitle, SceneSelect, ScenePlay, SceneGameOver, SceneGameClear}) {
+        game.scene = scene;
+        Frames();
+        Key(plat::Key::Escape, true);
+        EXPECT_FALSE(RunFrame()) << "scene " << scene;
+        Key(plat::Key::Escape, false);
+    }
+}
+
+TEST_F(GameTest, ClosingTheWindowEndsTheLoop)
+{
+    Frames(2);
+    plat::headless::RequestQuit();
+    EXPECT_FALSE(RunFrame());
+}
+
+TEST_F(GameTest, TheTitleComesFirst)
+{
+    EXPECT_EQ(game.scene, SceneTitle);
+    Frames();
+    EXPECT_EQ(Pixel(110, 110), fixture::TitleColour);
+    EXPECT_EQ(Pixel(320, 365), fixture::StartColour);
+}
+
+// With no sozai/ folder at all every element is simply absent.
+TEST(MissingAssets, TheGameStillRunsThroughEveryScene)
+{
+    namespace fs = std::filesystem;
+    fs::path top = fs::current_path();
+    char pattern[] = "/tmp/palvo-empty-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::current_path(pattern);
+    game = GameState{};
+    plat::headless::Enable();
+    ASSERT_EQ(StartGame(), 0);
+    EXPECT_EQ(game.titleImage, plat::NoHandle);
+    EXPECT_EQ(game.bgmSound, plat::NoHandle);
+    EXPECT_EQ(game.tileImages[0][0], plat::NoHandle);
+
+    // Start, pick picture 1, slide around, hint, time out, back, and F5.
+    const int script[][4] = {   // x, y, buttons, clock
+        {390, 385, 1, 0},     {390, 385, 0, 0},     {370, 162, 1, 10},   {370, 162, 0, 10},
+        {300, 300, 1, 20},    {700, 550, 1, 30},    {700, 550, 0, 30},   {10, 10, 0, 241000 + 10},
+    };
+    for (const auto& s : script) {
+        plat::headless::SetCursor(s[0], s[1]);
+        plat::headless::SetButtons(s[2]);
+        plat::headless::SetMilliseconds(s[3]);
+        ASSERT_TRUE(RunFrame());
+    }
+    EXPECT_EQ(game.scene, SceneGameOver);
+    plat::headless::SetKey(plat::Key::Enter, true);
+    ASSERT_TRUE(RunFrame());
+    EXPECT_EQ(game.scene, SceneSelect);
+    plat::headless::SetKey(plat::Key::Enter, false);
+    // The background still cycles on an empty screen.
+    EXPECT_NE(plat::headless::PresentedPixel(400, 300), 0u);
+
+    plat::headless::SetKey(plat::Key::Escape, true);
+    EXPECT_FALSE(RunFrame());
+    EndGame();
+    fs::current_path(top);
+    fs::remove_all(pattern);
+}

@@ -1,0 +1,151 @@
+#include "tests/game/game_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/png_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace fixture {
+
+uint32_t TileColour(int picture, int tile)
+{
+    return uint32_t(40 + 12 * tile) << 16 | uint32_t(21 + 30 * picture) << 8 | uint32_t(100 + 9 * tile);
+}
+
+namespace {
+
+void WriteSolid(const fs::path& path, int w, int h, uint32_t rgb)
+{
+    ASSERT_TRUE(testpng::Write(path.string(), testpng::Filled(w, h, rgb << 8 | 0xff)));
+}
+
+}  // namespace
+
+void WriteAssets(const std::string& dir, const std::string& repoTop)
+{
+    fs::path sozai = fs::path(dir) / "sozai";
+    fs::create_directories(sozai);
+    for (int p = 0; p < PictureCount; p++) {
+        const BoardLayout& layout = LayoutOf(p);
+        testpng::Image image = testpng::Filled(4 * layout.cellWidth, 4 * layout.cellHeight, 0);
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) {
+                int tile = x / layout.cellWidth + 4 * (y / layout.cellHeight);
+                image.at(x, y) = TileColour(p, tile) << 8 | 0xff;
+            }
+        ASSERT_TRUE(testpng::Write((sozai / ("puzzle" + std::to_string(p + 1) + ".png")).string(), image));
+    }
+    WriteSolid(sozai / "title.png", 600, 250, TitleColour);
+    WriteSolid(sozai / "start.png", 150, 50, StartColour);
+    WriteSolid(sozai / "select2.png", 150, 600, PanelColour);
+    WriteSolid(sozai / "hint.png", 150, 100, HintColour);
+    WriteSolid(sozai / "frame01.png", 200, 270, PortraitFrameColour);
+    WriteSolid(sozai / "frame02.png", 270, 190, LandscapeFrameColour);
+    WriteSolid(sozai / "gameover1.png", 600, 300, GameOverColour);
+    WriteSolid(sozai / "gameclear1.png", 600, 300, GameClearColour);
+    fs::path music = fs::path(repoTop) / "sozai" / "bgm.mp3";
+    if (fs::exists(music)) fs::copy_file(music, sozai / "bgm.mp3");
+}
+
+}  // namespace fixture
+
+void GameTest::SetUp()
+{
+    repoTop_ = fs::current_path().string();
+    char pattern[] = "/tmp/palvo-game-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fixture::WriteAssets(dir_, repoTop_);
+    fs::current_path(dir_);
+    game = GameState{};
+    plat::headless::Enable();
+    ASSERT_EQ(StartGame(), 0);
+    started_ = true;
+}
+
+void GameTest::TearDown()
+{
+    if (started_) EndGame();
+    fs::current_path(repoTop_);
+    fs::remove_all(dir_);
+}
+
+void GameTest::Frames(int n)
+{
+    for (int i = 0; i < n; i++) ASSERT_TRUE(RunFrame());
+}
+
+void GameTest::MoveCursor(int x, int y)
+{
+    plat::headless::SetCursor(x, y);
+}
+
+void GameTest::Press(int x, int y)
+{
+    plat::headless::SetCursor(x, y);
+    plat::headless::SetButtons(1);
+}
+
+void GameTest::Release()
+{
+    plat::headless::SetButtons(0);
+}
+
+void GameTest::Key(plat::Key key, bool down)
+{
+    plat::headless::SetKey(key, down);
+}
+
+void GameTest::SetClock(int32_t ms)
+{
+    plat::headless::SetMilliseconds(ms);
+}
+
+void GameTest::ChoosePicture(int picture)
+{
+    static const int centres[PictureCount][2] = {
+        {123, 165}, {370, 162}, {647, 162}, {123, 445}, {370, 442}, {647, 442},
+    };
+    game.scene = SceneSelect;
+    Press(centres[picture][0], centres[picture][1]);
+    Frames();
+    Release();
+    ASSERT_EQ(game.scene, ScenePlay);
+    ASSERT_EQ(game.selectedPicture, picture);
+}
+
+void GameTest::CellCentre(int cell, int* x, int* y) const
+{
+    const BoardLayout& layout = LayoutOf(game.selectedPicture);
+    *x = layout.originX + (cell % 4) * layout.cellWidth + layout.cellWidth / 2;
+    *y = layout.originY + (cell / 4) * layout.cellHeight + layout.cellHeight / 2;
+}
+
+uint32_t GameTest::Pixel(int x, int y) const
+{
+    return plat::headless::PresentedPixel(x, y);
+}
+
+std::array<int, 16> GameTest::DrawnBoard() const
+{
+    std::array<int, 16> board;
+    for (int cell = 0; cell < 16; cell++) {
+        int x, y;
+        CellCentre(cell, &x, &y);
+        uint32_t colour = Pixel(x, y);
+        board[cell] = ((colour >> 8) & 1) ? -1 : 15;   // even green: background
+        for (int t = 0; t < 15; t++)
+            if (colour == fixture::TileColour(game.selectedPicture, t)) board[cell] = t;
+    }
+    return board;
+}
+
+std::array<int, 16> GameTest::Board() const
+{
+    std::array<int, 16> board;
+    for (int i = 0; i < 16; i++) board[i] = game.boards[game.selectedPicture][i];
+    return board;
+}

@@ -1,0 +1,65 @@
+// Runs the real game, frame by frame, on the headless platform with a
+// scripted mouse, keyboard and clock, on colour-coded fixture assets whose
+// pixels tell the tests what was drawn where.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "game/boards.h"
+#include "game/frame.h"
+#include "game/game_state.h"
+#include "platform/headless.h"
+
+namespace fixture {
+
+// Colours (0xRRGGBB) of the fixture images. Tile colours have an odd green
+// component, which the cycling background (green in steps of 2) never has.
+uint32_t TileColour(int picture, int tile);
+constexpr uint32_t TitleColour = 0x2040a1;
+constexpr uint32_t StartColour = 0x40a041;
+constexpr uint32_t PanelColour = 0x303031;
+constexpr uint32_t HintColour = 0xa0a021;
+constexpr uint32_t PortraitFrameColour = 0x805011;
+constexpr uint32_t LandscapeFrameColour = 0x508011;
+constexpr uint32_t GameOverColour = 0x901011;
+constexpr uint32_t GameClearColour = 0x109011;
+
+// Writes a complete sozai/ folder into dir; the music is the repository's
+// own when it has one, since no fixture can be smaller and still be MP3.
+void WriteAssets(const std::string& dir, const std::string& repoTop);
+
+}  // namespace fixture
+
+class GameTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs n frames; each must let the loop go on.
+    void Frames(int n = 1);
+    void MoveCursor(int x, int y);
+    void Press(int x, int y);
+    void Release();
+    void Key(plat::Key key, bool down);
+    void SetClock(int32_t ms);
+
+    // From the selection screen: a click on picture p's centre, released
+    // before the first play frame.
+    void ChoosePicture(int picture);
+    // The centre of a cell of the selected picture's board.
+    void CellCentre(int cell, int* x, int* y) const;
+
+    uint32_t Pixel(int x, int y) const;
+    // The board as drawn: tile number per cell from the pixels, 15 where
+    // nothing of the picture was drawn, -1 where the colour fits no tile.
+    std::array<int, 16> DrawnBoard() const;
+    std::array<int, 16> Board() const;
+
+    std::string repoTop_;
+    std::string dir_;
+    bool started_ = false;
+};

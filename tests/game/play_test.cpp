@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/game/game_fixture.h"
+#include "tests/support/solver.h"
+
+namespace {
+
+const uint32_t White = 0xffffff;
+
+class PlayTest : public GameTest {
+protected:
+    // Enters the play scene on picture p with a chosen board: solved, then
+    // the gap swapped into `gap`. The clock starts at 0.
+    void PlayOn(int picture, int gap = 15)
+    {
+        SetClock(0);
+        game.scene = ScenePlay;
+        game.selectedPicture = picture;
+        game.startTime = 0;
+        int* b = game.boards[picture];
+        for (int i = 0; i < 16; i++) b[i] = i;
+        std::swap(b[gap], b[15]);
+    }
+
+    // The white pixels of the countdown's corner of the frame last shown.
+    std::vector<bool> CountdownInk() const
+    {
+        std::vector<bool> ink;
+        for (int y = 40; y < 130; y++)
+            for (int x = 650; x < 800; x++) ink.push_back(Pixel(x, y) == White);
+        return ink;
+    }
+
+    // The same corner with the number drawn by hand on a plain frame.
+    std::vector<bool> ExpectedInk(int value)
+    {
+        plat::ClearScreen();
+        plat::SetFontSize(60);
+        plat::DrawFormattedText(675, 50, plat::MakeColour(255, 255, 255), "%3d", value);
+        plat::Flip();
+        return CountdownInk();
+    }
+};
+
+}  // namespace
+
+TEST_F(PlayTest, TheCountdownTruncatesTowardZeroAndEndsAtMinusOne)
+{
+    const struct {
+        int32_t elapsed;
+        int shown;
+    } cases[] = {
+        {0, 240},      {1, 239},      {1000, 239},   {1001, 238},  {60500, 179},
+        {239000, 1},   {239001, 0},   {240000, 0},   {240999, 0},  {241000, -1},
+    };
+    for (const auto& c : cases) {
+        PlayOn(1);
+        SetClock(c.elapsed);
+        Frames();
+        std::vector<bool> drawn = CountdownInk();
+        EXPECT_EQ(drawn, ExpectedInk(c.shown)) << "after " << c.elapsed << " ms";
+        EXPECT_EQ(game.scene, c.shown < 0 ? SceneGameOver : ScenePlay) << c.elapsed;
+    }
+}
+
+TEST_F(PlayTest, TheCountdownCountsFromTheClockNotFrames)
+{
+    // startTime may be anywhere on the counter.
+    PlayOn(2);
+    game.startTime = 1000000;
+    SetClock(1000000 + 30000);
+    Frames(10);
+    EXPECT_EQ(CountdownInk(), ExpectedInk(210));
+}
+
+TEST_F(PlayTest, BoardPressesStopAtTheRightAndBottomEdges)
+{
+    const struct {
+        int picture, x, y, gap;
+        int moved;   // the cell whose tile slid, or -1
+    } cases[] = {
+        // Landscape: (45, 100) to (605, 500), cells 140 x 100.
+        {1, 604, 150, 7, 3},  {1, 605, 150, 7, -1}, {1, 100, 499, 13, 12}, {1, 100, 500, 13, -1},
+        {1, 45, 100, 1, 0},   {1, 44, 100, 1, -1},  {1, 45, 99, 1, -1},     {1, 185, 100, 0, 1},
+        // Portrait: (125, 25) to (525, 585), cells 100 x 140.
+        {0, 524, 100, 7, 3},  {0, 525, 100, 7, -1}, {0, 200, 584, 13, 12}, {0, 200, 585, 13, -1},
+        {0, 125, 25, 4, 0},   {0, 124, 25, 4, -1},  {0, 225, 165, 4, 5},
+    };
+    for (const auto& c : cases) {
+        PlayOn(c.picture, c.gap);
+        Press(c.x, c.y);
+        Frames();
+        Release();
+        const int* b = game.boards[c.picture];
+        if (c.moved >= 0) {
+            EXPECT_EQ(b[c.moved], BlankTile) << c.x << "," << c.y;
+            EXPECT_EQ(b[c.gap], c.moved) << c.x << "," << c.y;
+        } else {
+            EXPECT_EQ(b[c.gap], BlankTile) << c.x << "," << c.y;
+        }
+        EXPECT_EQ(game.mouseX, c.x);
+        EXPECT_EQ(game.mouseY, c.y);
+    }
+}
+
+TEST_F(PlayTest, HoldingOnATileMovesItOnce)
+{
+    PlayOn(2, 5);
+    int x, y;
+    CellCentre(4, &x, &y);
+    Press(x, y);
+    Frames();
+    std::array<int, 16> afterOne = Board();
+    EXPECT_EQ(afterOne[4], BlankTile);
+    EXPECT_EQ(afterOne[5], 4);
+    Frames(5);
+    EXPECT_EQ(Board(), afterOne);
+}
+
+TEST_F(PlayTest, ASweepMovesEachTileNextToTheGapWhenPassed)
+{
+    PlayOn(3, 0);
+    // Along the top row, then down onto a cell the gap is not beside.
+    for (int cell : {1, 2, 3, 9}) {
+        int x, y;
+        CellCentre(cell, &x, &y);
+        Press(x, y);
+        Frames();
+    }
+    std::array<int, 16> expected = {1, 2, 3, 15, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0};
+    EXPECT_EQ(Board(), expected);
+}
+
+TEST_F(PlayTest, AnAlreadySolvedBoardClearsOnlyAfterAPressInsideTheBoard)
+{
+    PlayOn(4);
+    Frames(3);
+    EXPECT_EQ(game.scene, ScenePlay);
+    Press(620, 200);   // beside the board
+    Frames();
+    EXPECT_EQ(game.scene, ScenePlay);
+    Press(50, 110);    // tile 0, which cannot move
+    Frames();
+    EXPECT_EQ(game.scene, SceneGameClear);
+}
+
+TEST_F(PlayTest, TheTilesAreDrawnWhereTheBoardSaysWithTheGapLeftOut)
+{
+    for (int p = 0; p < PictureCount; p++) {
+        game.selectedPicture = p;
+        ShuffleBoard();
+        game.scene = ScenePlay;
+        game.startTime = 0;
+        SetClock(0);
+        Frames();
+        EXPECT_EQ(DrawnBoard(), Board()) << "picture " << p;
+        EXPECT_EQ(Pixel(650, 0), fixture::PanelColour);
+        EXPECT_EQ(Pixel(650, 500), fixture::HintColour);
+        EXPECT_EQ(Pixel(799, 599), fixture::HintColour);
+    }
+}
+
+TEST_F(PlayTest, TheHintButtonIncludesItsEdgesAndShowsOnlyThePicture)
+{
+    const struct {
+        int x, y;
+        bool hint;
+    } cases[] = {
+        {650, 500, true}, {800, 600, true}, {725, 550, true}, {800, 500, true},
+        {649, 550, false}, {725, 499, false}, {801, 600, false}, {725, 601, false},
+    };
+    for (const auto& c : cases) {
+        PlayOn(0, 5);
+        ShuffleBoard();
+        Press(c.x, c.y);
+        Frames();
+        Release();
+        bool panelShown = Pixel(700, 300) == fixture::PanelColour;
+        EXPECT_EQ(panelShown, !c.hint) << c.x << "," << c.y;
+        if (!c.hint) continue;
+        EXPECT_NE(Pixel(700, 550), fixture::HintColour);
+        // The whole picture in order, the gap's piece included.
+        for (int cell = 0; cell < 16; cell++) {
+            int x, y;
+            CellCentre(cell, &x, &y);
+            EXPECT_EQ(Pixel(x, y), fixture::TileColour(0, cell)) << "cell " << cell;
+        }
+        EXPECT_EQ(Pixel(130, 30), fixture::TileColour(0, 0));
+        EXPECT_EQ(Pixel(524, 584), fixture::TileColour(0, 15));
+        EXPECT_NE(Pixel(525, 584), fixture::TileColour(0, 15));
+    }
+}
+
+TEST_F(PlayTest, TimeRunsOutWhileTheHintIsHeld)
+{
+    PlayOn(1, 3);
+    Press(700, 550);
+    SetClock(240999);
+    Frames();
+    EXPECT_EQ(game.scene, ScenePlay);
+    SetClock(241000);
+    Frames();
+    EXPECT_EQ(game.scene, SceneGameOver);
+}
+
+TEST_F(PlayTest, RunningOutOfTimeBeatsASolveInTheSameFrame)
+{
+    for (int32_t clock : {240999, 241000}) {
+        PlayOn(2, 14);
+        SetClock(clock);
+        int x, y;
+        CellCentre(15, &x, &y);
+        Press(x, y);
+        Frames();
+        EXPECT_TRUE(IsSolved());
+        EXPECT_EQ(game.scene, clock < 241000 ? SceneGameClear : SceneGameOver) << clock;
+    }
+}
+
+TEST_F(PlayTest, FunctionKeysLaterInTheOrderWin)
+{
+    const struct {
+        bool f1, f5, f6;
+        int32_t scene;
+    } cases[] = {
+        {false, false, false, ScenePlay},  {true, false, false, SceneSelect},
+        {false, true, false, SceneGameClear}, {false, false, true, SceneGameOver},
+        {true, true, false, SceneGameClear},  {true, false, true, SceneGameOver},
+        {false, true, true, SceneGameOver},   {true, true, true, SceneGameOver},
+    };
+    for (const auto& c : cases) {
+        PlayOn(5, 9);
+        Key(plat::Key::F1, c.f1);
+        Key(plat::Key::F5, c.f5);
+        Key(plat::Key::F6, c.f6);
+        Frames();
+        EXPECT_EQ(game.scene, c.scene) << c.f1 << c.f5 << c.f6;
+    }
+}
+
+TEST_F(PlayTest, TheMusicPlaysOnlyDuringAGame)
+{
+    if (game.bgmSound == plat::NoHandle) GTEST_SKIP() << "no sozai/bgm.mp3 in this tree";
+    game.scene = SceneSelect;
+    Frames();
+    EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 0);
+    ChoosePicture(1);
+    Frames();
+    EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 1);
+
+    // Stopped behind its back, it starts again on the next frame.
+    plat::StopSound(game.bgmSound);
+    Frames();
+    EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 1);
+
+    Key(plat::Key::F1, true);
+    Frames(2);
+    Key(plat::Key::F1, false);
+    EXPECT_EQ(game.scene, SceneSelect);
+    EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 0);
+
+    Frames();
+    ChoosePicture(2);
+    Frames();
+    ASSERT_EQ(plat::IsSoundPlaying(game.bgmSound), 1);
+    SetClock(game.startTime + 241000);
+    Frames();
+    EXPECT_EQ(game.scene, SceneGameOver);
+    EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 0);
+    Frames(3);
+    EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 0);
+}
+
+// The whole road: title, selection, a game solved by clicks computed from
+// the drawn board alone, and the game-clear screen.
+TEST_F(PlayTest, AWholeGameSolvedThroughTheMouse)
+{
+    Frames();
+    Press(390, 385);
+    Frames();
+    Release();
+    Frames();
+    ASSERT_EQ(game.scene, SceneSelect);
+    Press(370, 442);   // picture 4
+    Frames();
+    Release();
+    Frames();
+    ASSERT_EQ(game.scene, ScenePlay);
+
+    std::array<int, 16> drawn = DrawnBoard();
+    ASSERT_EQ(drawn, Board());
+    std::vector<int> presses = testsolver::Solve(drawn);
+    ASSERT_FALSE(presses.empty());
+    for (int cell : presses) {
+        ASSERT_EQ(game.scene, ScenePlay);
+        int x, y;
+        CellCentre(cell, &x, &y);
+        Press(x, y);
+        Frames();
+    }
+    EXPECT_EQ(game.scene, SceneGameClear);
+    Release();
+    Frames();
+    EXPECT_EQ(Pixel(100, 50), fixture::GameClearColour);
+}
