@@ -44,7 +44,9 @@ TEST_P(MoveTileTest, SlidesOnlyIntoANeighbouringGap)
         EXPECT_EQ(b[c.gap], before[k]);
     }
     for (int i = 0; i < 16; i++) {
-        if (!c.moves || (i != k && i != c.gap)) EXPECT_EQ(b[i], before[i]) << "cell " << i;
+        if (!c.moves || (i != k && i != c.gap)) {
+            EXPECT_EQ(b[i], before[i]) << "cell " << i;
+        }
     }
 }
 
