@@ -1,0 +1,296 @@
+// Back buffer, frame pacing, the headless frame copy, and images.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace plat {
+using namespace detail;
+
+namespace {
+
+// No picture of the game comes near this; a bigger PNG header is either
+// corrupt or hostile, and decoding it could ask for gigabytes.
+constexpr uint32_t MaxImageSide = 8192;
+
+struct Texture {
+    SDL_Texture* texture;
+    std::string path;  // lets the whole picture and its tiles share one texture
+    int width, height;
+};
+struct Image {
+    int texture;
+    SDL_Rect source;
+};
+std::vector<Texture> textures;
+std::vector<Image> images;
+
+int64_t framePeriodNs = 1000000000 / 60;
+int64_t nextDeadlineNs = 0;
+
+std::vector<uint32_t> frame;
+int frameW = 0, frameH = 0;  // the screen mode when Init ran
+bool frameCaptured = false;
+
+int64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Absolute deadlines, so sleep overshoot does not add up to drift; a loop
+// that fell behind by more than a frame starts counting afresh instead of
+// racing to catch up.
+void PaceFrame() {
+    const int64_t now = NowNs();
+    if (nextDeadlineNs == 0 || now - nextDeadlineNs > framePeriodNs) {
+        nextDeadlineNs = now + framePeriodNs;
+    } else {
+        nextDeadlineNs += framePeriodNs;
+    }
+    if (nextDeadlineNs <= now) return;
+    timespec until{static_cast<time_t>(nextDeadlineNs / 1000000000),
+                   static_cast<long>(nextDeadlineNs % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+const Image* FindImage(Handle handle) {
+    if (handle < 0 || handle >= static_cast<Handle>(images.size())) return nullptr;
+    return &images[static_cast<size_t>(handle)];
+}
+
+// Reads the size from the PNG header so absurd sizes are refused before
+// anything is decoded.
+bool PngHeaderFits(SDL_RWops* rw) {
+    unsigned char head[24];
+    if (SDL_RWread(rw, head, 1, sizeof head) != sizeof head) return false;
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    auto be32 = [](const unsigned char* p) {
+        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    };
+    const uint32_t w = be32(head + 16), h = be32(head + 20);
+    return w >= 1 && h >= 1 && w <= MaxImageSide && h <= MaxImageSide;
+}
+
+uint32_t RawPixel(const SDL_Surface* s, int x, int y) {
+    const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch +
+                    x * s->format->BytesPerPixel;
+    switch (s->format->BytesPerPixel) {
+        case 1: return p[0];
+        case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+        case 3: return SDL_BYTEORDER == SDL_LIL_ENDIAN ? uint32_t{p[0]} | p[1] << 8 | p[2] << 16
+                                                      : uint32_t{p[2]} | p[1] << 8 | p[0] << 16;
+        default: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    }
+}
+
+// Decodes a PNG into ARGB8888 with the transparency rule applied once, at
+// load: an image with its own transparency (alpha channel, or a tRNS colour
+// key) keeps it; in any other image exact black gets alpha 0. The key is
+// matched on converted colours, never on palette indexes, so a palette image
+// without exact black keeps every pixel.
+SDL_Surface* LoadPixels(const char* path) {
+    if (!path) return nullptr;
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    if (!rw) return nullptr;
+    SDL_Surface* decoded = nullptr;
+    if (PngHeaderFits(rw) && SDL_RWseek(rw, 0, RW_SEEK_SET) == 0) decoded = IMG_LoadPNG_RW(rw);
+    SDL_RWclose(rw);
+    if (!decoded) return nullptr;
+
+    bool ownAlpha = SDL_ISPIXELFORMAT_ALPHA(decoded->format->format);
+    if (const SDL_Palette* pal = decoded->format->palette)
+        for (int i = 0; i < pal->ncolors; ++i)
+            if (pal->colors[i].a != 255) ownAlpha = true;
+    Uint32 key = 0;
+    const bool keyed = SDL_GetColorKey(decoded, &key) == 0;
+    if (keyed) SDL_SetColorKey(decoded, SDL_FALSE, 0);
+
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (argb && (keyed || !ownAlpha)) {
+        for (int y = 0; y < argb->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) +
+                                                    y * argb->pitch);
+            for (int x = 0; x < argb->w; ++x) {
+                const bool clear = keyed ? RawPixel(decoded, x, y) == key
+                                         : row[x] == 0xFF000000u;
+                if (clear) row[x] &= 0x00FFFFFFu;
+            }
+        }
+    }
+    SDL_FreeSurface(decoded);
+    return argb;
+}
+
+// Returns the index of the texture made from path, loading it if needed;
+// -1 on failure. *fresh tells whether this call created it.
+int TextureFor(const char* path, bool* fresh) {
+    *fresh = false;
+    if (!rt.renderer || !path) return -1;
+    for (size_t i = 0; i < textures.size(); ++i)
+        if (textures[i].texture && textures[i].path == path) return static_cast<int>(i);
+
+    SDL_Surface* pixels = LoadPixels(path);
+    if (!pixels) return -1;
+    SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, pixels->w, pixels->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, pixels->pixels, pixels->pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        tex = nullptr;
+    }
+    const int w = pixels->w, h = pixels->h;
+    SDL_FreeSurface(pixels);
+    if (!tex) return -1;
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    textures.push_back(Texture{tex, path, w, h});
+    *fresh = true;
+    return static_cast<int>(textures.size() - 1);
+}
+
+void Draw(const Image& image, const SDL_Rect& dest, bool transparent) {
+    SDL_Texture* tex = textures[static_cast<size_t>(image.texture)].texture;
+    // NONE copies the stored colour of every pixel, so keyed black comes out
+    // black again: the picture as it is in the file.
+    SDL_SetTextureBlendMode(tex, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(rt.renderer, tex, &image.source, &dest);
+}
+
+}  // namespace
+
+namespace detail {
+
+void InitPacing() {
+    int hz = 0;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(rt.window);
+    if (!settings.windowed)
+        hz = settings.refreshHz;
+    else if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
+        hz = mode.refresh_rate;
+    if (hz <= 0 || hz > 1000) hz = 60;
+    framePeriodNs = 1000000000 / hz;
+    nextDeadlineNs = 0;
+
+    frameCaptured = false;
+    if (headlessState.enabled && headlessState.options.captureFrames)
+        frame.assign(static_cast<size_t>(settings.width) * settings.height, 0);
+    frameW = settings.width;
+    frameH = settings.height;
+}
+
+void CaptureFrame() {
+    if (frame.empty()) return;
+    SDL_Rect whole{0, 0, frameW, frameH};
+    if (SDL_RenderReadPixels(rt.renderer, &whole, SDL_PIXELFORMAT_RGB888, frame.data(),
+                             frameW * 4) != 0)
+        return;
+    for (uint32_t& p : frame) p &= 0x00FFFFFFu;
+    frameCaptured = true;
+}
+
+void FreeCapture() {
+    std::vector<uint32_t>().swap(frame);
+    frameCaptured = false;
+}
+
+void ShutdownImages() {
+    for (Texture& t : textures)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    std::vector<Texture>().swap(textures);
+    std::vector<Image>().swap(images);
+}
+
+}  // namespace detail
+
+void SetDrawToBackBuffer() {
+    if (rt.renderer) SDL_SetRenderTarget(rt.renderer, nullptr);
+}
+
+void ClearScreen() {
+    if (!rt.renderer) return;
+    SDL_SetRenderDrawColor(rt.renderer, settings.bgR, settings.bgG, settings.bgB, 255);
+    SDL_RenderClear(rt.renderer);
+}
+
+void Flip() {
+    if (!rt.renderer) return;
+    const bool headless = headlessState.enabled;
+    if (headless) CaptureFrame();
+    SDL_RenderPresent(rt.renderer);
+    // Vsync cannot be trusted to wait (virtual X servers, software renderer),
+    // so the loop keeps its own pace.
+    if (!headless || headlessState.options.paceFrames) PaceFrame();
+}
+
+Handle LoadImage(const char* path) {
+    bool fresh;
+    const int tex = TextureFor(path, &fresh);
+    if (tex < 0) return NoHandle;
+    images.push_back(Image{tex, SDL_Rect{0, 0, textures[tex].width, textures[tex].height}});
+    return static_cast<Handle>(images.size() - 1);
+}
+
+int LoadTiledImage(const char* path, int count, int across, int down, int tileW, int tileH,
+                   Handle* out) {
+    if (!out || count <= 0) return -1;
+    for (int k = 0; k < count; ++k) out[k] = NoHandle;
+    if (across <= 0 || down <= 0 || tileW <= 0 || tileH <= 0 || count > across * down)
+        return -1;
+    bool fresh;
+    const int tex = TextureFor(path, &fresh);
+    if (tex < 0) return -1;
+    const int w = textures[tex].width, h = textures[tex].height;
+    for (int k = 0; k < count; ++k) {
+        const int64_t x = int64_t{k % across} * tileW, y = int64_t{k / across} * tileH;
+        if (x >= w || y >= h) {
+            if (fresh) {  // nothing else uses it: do not keep it resident
+                SDL_DestroyTexture(textures[tex].texture);
+                textures.pop_back();
+            }
+            return -1;
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        const int x = k % across * tileW, y = k / across * tileH;
+        const int cw = tileW < w - x ? tileW : w - x;
+        const int ch = tileH < h - y ? tileH : h - y;
+        images.push_back(Image{tex, SDL_Rect{x, y, cw, ch}});
+        out[k] = static_cast<Handle>(images.size() - 1);
+    }
+    return 0;
+}
+
+void DrawImage(int x, int y, Handle image, bool transparent) {
+    const Image* img = FindImage(image);
+    if (!img || !rt.renderer) return;
+    Draw(*img, SDL_Rect{x, y, img->source.w, img->source.h}, transparent);
+}
+
+void DrawStretchedImage(int left, int top, int right, int bottom, Handle image,
+                        bool transparent) {
+    const Image* img = FindImage(image);
+    if (!img || !rt.renderer || right <= left || bottom <= top) return;
+    Draw(*img, SDL_Rect{left, top, right - left, bottom - top}, transparent);
+}
+
+namespace headless {
+
+uint32_t PresentedPixel(int x, int y) {
+    if (!frameCaptured || x < 0 || y < 0 || x >= frameW || y >= frameH) return 0;
+    return frame[static_cast<size_t>(y) * frameW + x];
+}
+
+const uint32_t* PresentedFrame() { return frameCaptured ? frame.data() : nullptr; }
+
+}  // namespace headless
+}  // namespace plat
