@@ -1,6 +1,5 @@
 // Settings, life cycle, the one-copy lock, clock and random numbers.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -140,7 +139,6 @@ void UndoInit() {
     if (rt.cursor) SDL_FreeCursor(rt.cursor);
     if (rt.renderer) SDL_DestroyRenderer(rt.renderer);
     if (rt.window) SDL_DestroyWindow(rt.window);
-    IMG_Quit();
     SDL_Quit();
     ReleaseInstanceLock();
     rt = Runtime{};
@@ -230,7 +228,6 @@ int Init() {
     const char* driver = SDL_GetCurrentVideoDriver();
     rt.globalMouse = driver && !std::strcmp(driver, "x11");
 
-    IMG_Init(IMG_INIT_PNG);
     InitSound();
     InitText();
     InitPacing();

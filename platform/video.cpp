@@ -1,9 +1,10 @@
 // Back buffer, frame pacing, the headless frame copy, and images.
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,9 +70,9 @@ const Image* FindImage(Handle handle) {
 
 // Reads the size from the PNG header so absurd sizes are refused before
 // anything is decoded.
-bool PngHeaderFits(SDL_RWops* rw) {
+bool PngHeaderFits(FILE* file) {
     unsigned char head[24];
-    if (SDL_RWread(rw, head, 1, sizeof head) != sizeof head) return false;
+    if (std::fread(head, 1, sizeof head, file) != sizeof head) return false;
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
         return false;
@@ -82,54 +83,38 @@ bool PngHeaderFits(SDL_RWops* rw) {
     return w >= 1 && h >= 1 && w <= MaxImageSide && h <= MaxImageSide;
 }
 
-uint32_t RawPixel(const SDL_Surface* s, int x, int y) {
-    const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch +
-                    x * s->format->BytesPerPixel;
-    switch (s->format->BytesPerPixel) {
-        case 1: return p[0];
-        case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
-        case 3: return SDL_BYTEORDER == SDL_LIL_ENDIAN ? uint32_t{p[0]} | p[1] << 8 | p[2] << 16
-                                                      : uint32_t{p[2]} | p[1] << 8 | p[0] << 16;
-        default: { uint32_t v; std::memcpy(&v, p, 4); return v; }
-    }
-}
-
 // Decodes a PNG into ARGB8888 with the transparency rule applied once, at
 // load: an image with its own transparency (alpha channel, or a tRNS colour
 // key) keeps it; in any other image exact black gets alpha 0. The key is
-// matched on converted colours, never on palette indexes, so a palette image
-// without exact black keeps every pixel.
-SDL_Surface* LoadPixels(const char* path) {
-    if (!path) return nullptr;
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    if (!rw) return nullptr;
-    SDL_Surface* decoded = nullptr;
-    if (PngHeaderFits(rw) && SDL_RWseek(rw, 0, RW_SEEK_SET) == 0) decoded = IMG_LoadPNG_RW(rw);
-    SDL_RWclose(rw);
-    if (!decoded) return nullptr;
-
-    bool ownAlpha = SDL_ISPIXELFORMAT_ALPHA(decoded->format->format);
-    if (const SDL_Palette* pal = decoded->format->palette)
-        for (int i = 0; i < pal->ncolors; ++i)
-            if (pal->colors[i].a != 255) ownAlpha = true;
-    Uint32 key = 0;
-    const bool keyed = SDL_GetColorKey(decoded, &key) == 0;
-    if (keyed) SDL_SetColorKey(decoded, SDL_FALSE, 0);
-
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (argb && (keyed || !ownAlpha)) {
-        for (int y = 0; y < argb->h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) +
-                                                    y * argb->pitch);
-            for (int x = 0; x < argb->w; ++x) {
-                const bool clear = keyed ? RawPixel(decoded, x, y) == key
-                                         : row[x] == 0xFF000000u;
-                if (clear) row[x] &= 0x00FFFFFFu;
-            }
-        }
+// matched on decoded colours, never on palette indexes, so a palette image
+// without exact black keeps every pixel. libpng's simplified reader is used
+// because it reports errors to us instead of printing them.
+bool LoadPixels(const char* path, std::vector<uint32_t>& pixels, int* width, int* height) {
+    if (!path) return false;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    bool ok = PngHeaderFits(file) && std::fseek(file, 0, SEEK_SET) == 0 &&
+              png_image_begin_read_from_stdio(&image, file) &&
+              image.width <= MaxImageSide && image.height <= MaxImageSide;
+    const bool ownAlpha = ok && (image.format & PNG_FORMAT_FLAG_ALPHA);
+    if (ok) {
+        image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // as other viewers show them
+        image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+        pixels.assign(size_t{image.width} * image.height, 0);
+        ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
     }
-    SDL_FreeSurface(decoded);
-    return argb;
+    png_image_free(&image);
+    std::fclose(file);
+    if (!ok) return false;
+    if (!ownAlpha)
+        for (uint32_t& p : pixels)
+            if (p == 0xFF000000u) p = 0;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return true;
 }
 
 // Returns the index of the texture made from path, loading it if needed;
@@ -140,16 +125,15 @@ int TextureFor(const char* path, bool* fresh) {
     for (size_t i = 0; i < textures.size(); ++i)
         if (textures[i].texture && textures[i].path == path) return static_cast<int>(i);
 
-    SDL_Surface* pixels = LoadPixels(path);
-    if (!pixels) return -1;
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!LoadPixels(path, pixels, &w, &h)) return -1;
     SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STATIC, pixels->w, pixels->h);
-    if (tex && SDL_UpdateTexture(tex, nullptr, pixels->pixels, pixels->pitch) != 0) {
+                                         SDL_TEXTUREACCESS_STATIC, w, h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4) != 0) {
         SDL_DestroyTexture(tex);
         tex = nullptr;
     }
-    const int w = pixels->w, h = pixels->h;
-    SDL_FreeSurface(pixels);
     if (!tex) return -1;
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
     textures.push_back(Texture{tex, path, w, h});

@@ -1,0 +1,265 @@
+// Image loading and drawing, read back from the presented frame.
+#include <algorithm>
+#include <set>
+
+#include "tests/platform/support.h"
+
+using namespace palvo_test;
+using plat::headless::PresentedPixel;
+
+namespace {
+
+constexpr uint32_t Background = 0x0000C8;  // (0, 0, 200): no fixture uses it
+
+uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFF; }
+
+// Distinct opaque colour per source pixel, never black, never the background.
+uint32_t Coded(int x, int y) { return 0xFF000000u | uint32_t(10 + 20 * x) << 16 | uint32_t(10 + 20 * y) << 8 | 0x11; }
+
+std::vector<uint32_t> CodedPixels(int w, int h) {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px.push_back(Coded(x, y));
+    return px;
+}
+
+class ImageTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        plat::SetBackgroundColour(0, 0, 200);
+    }
+    plat::Handle Load(const std::string& name, int w, int h, const std::vector<uint32_t>& px,
+                      PngKind kind) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WritePng(path, w, h, px, kind));
+        return plat::LoadImage(path.c_str());
+    }
+    void ExpectScreenIsBackground() {
+        const uint32_t* frame = plat::headless::PresentedFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(std::all_of(frame, frame + 800 * 600, [](uint32_t p) { return p == Background; }));
+    }
+};
+
+TEST_F(ImageTest, StretchedDrawIsExactNearestNeighbourWithExclusiveEdges) {
+    const plat::Handle img = Load("coded.png", 3, 2, CodedPixels(3, 2), PngKind::Rgb);
+    ASSERT_GE(img, 0);
+    struct Case { int left, top, right, bottom; };
+    for (Case c : {Case{10, 20, 16, 24}, Case{100, 100, 109, 106}, Case{0, 0, 3, 2}}) {
+        Frame([&] { plat::DrawStretchedImage(c.left, c.top, c.right, c.bottom, img, true); });
+        const int sx = (c.right - c.left) / 3, sy = (c.bottom - c.top) / 2;
+        for (int y = c.top - 1; y <= c.bottom; ++y)
+            for (int x = c.left - 1; x <= c.right; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                const uint32_t want = inside ? Rgb(Coded((x - c.left) / sx, (y - c.top) / sy)) : Background;
+                if (x < 0 || y < 0) continue;
+                ASSERT_EQ(PresentedPixel(x, y), want) << "rect " << c.left << "," << c.top << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(ImageTest, UnevenStretchOnlyRepeatsSourcePixelsInOrder) {
+    const plat::Handle img = Load("coded.png", 3, 2, CodedPixels(3, 2), PngKind::Rgb);
+    ASSERT_GE(img, 0);
+    Frame([&] { plat::DrawStretchedImage(50, 60, 57, 65, img, false); });  // 7 x 5 from 3 x 2
+    std::set<uint32_t> seen;
+    for (int y = 60; y < 65; ++y) {
+        int lastColumn = 0;
+        for (int x = 50; x < 57; ++x) {
+            const uint32_t p = PresentedPixel(x, y);
+            const int column = int((p >> 16) - 10) / 20, row = int(((p >> 8) & 0xFF) - 10) / 20;
+            ASSERT_EQ(p, Rgb(Coded(column, row))) << "blended pixel at " << x << "," << y;
+            EXPECT_GE(column, lastColumn);
+            lastColumn = column;
+            seen.insert(p);
+        }
+    }
+    EXPECT_EQ(seen.size(), 6u);  // every source pixel shows
+    EXPECT_EQ(PresentedPixel(57, 62), Background);
+    EXPECT_EQ(PresentedPixel(53, 65), Background);
+}
+
+TEST_F(ImageTest, TransparencyFollowsTheImagesOwnAlphaOrKeysExactBlack) {
+    const uint32_t black = 0xFF000000, nearBlack = 0xFF010101, red = 0xFFFF0000;
+    struct Case {
+        const char* what;
+        PngKind kind;
+        uint32_t pixel;    // the one pixel under test, beside an opaque red one
+        bool transparent;  // draw flag
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"alpha 0 is left out", PngKind::Rgba, 0x00123456, true, Background},
+        {"opaque alpha black is drawn", PngKind::Rgba, black, true, 0x000000},
+        {"opaque draw ignores alpha", PngKind::Rgba, 0x00123456, false, 0x123456},
+        {"black keyed without alpha", PngKind::Rgb, black, true, Background},
+        {"near-black not keyed", PngKind::Rgb, nearBlack, true, 0x010101},
+        {"opaque draw keeps black", PngKind::Rgb, black, false, 0x000000},
+        {"palette black keyed", PngKind::Palette, black, true, Background},
+        {"palette nearest-to-black not keyed", PngKind::Palette, nearBlack, true, 0x010101},
+        {"opaque palette keeps black", PngKind::Palette, black, false, 0x000000},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const plat::Handle img = Load("t" + std::to_string(n++) + ".png", 2, 1, {c.pixel, red}, c.kind);
+        ASSERT_GE(img, 0) << c.what;
+        Frame([&] { plat::DrawImage(30, 40, img, c.transparent); });
+        EXPECT_EQ(PresentedPixel(30, 40), c.want) << c.what;
+        EXPECT_EQ(PresentedPixel(31, 40), 0xFF0000u) << c.what;
+    }
+}
+
+TEST_F(ImageTest, PaletteFixtureReallyIsAPalettePng) {
+    // Guards the test above: a writer that silently made RGB would hide the
+    // palette-index keying fault.
+    const std::string path = dir.File("p.png");
+    ASSERT_TRUE(WritePng(path, 2, 1, {0xFF010101, 0xFFFF0000}, PngKind::Palette));
+    SDL_Surface* s = IMG_Load(path.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->format->palette, nullptr);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(ImageTest, HalfAlphaBlendsWithWhatIsBelow) {
+    const plat::Handle img = Load("half.png", 1, 1, {0x80FF0000}, PngKind::Rgba);
+    ASSERT_GE(img, 0);
+    Frame([&] { plat::DrawImage(5, 5, img, true); });
+    const uint32_t p = PresentedPixel(5, 5);
+    EXPECT_NEAR(int(p >> 16), 128, 2);
+    EXPECT_NEAR(int(p & 0xFF), 100, 2);
+}
+
+TEST_F(ImageTest, InvalidHandlesDrawNothing) {
+    const plat::Handle missing = plat::LoadImage(dir.File("missing.png").c_str());
+    EXPECT_EQ(missing, plat::NoHandle);
+    const plat::Handle real = Load("real.png", 1, 1, {0xFFFFFFFF}, PngKind::Rgb);
+    ASSERT_GE(real, 0);
+    Frame([&] {
+        for (plat::Handle h : {missing, plat::Handle{-7}, plat::Handle{real + 1}, plat::Handle{1000000}}) {
+            plat::DrawImage(0, 0, h, true);
+            plat::DrawImage(10, 10, h, false);
+            plat::DrawStretchedImage(0, 0, 800, 600, h, true);
+        }
+        // Empty or inverted rectangles draw nothing either.
+        plat::DrawStretchedImage(20, 20, 20, 30, real, true);
+        plat::DrawStretchedImage(40, 40, 30, 50, real, true);
+    });
+    ExpectScreenIsBackground();
+}
+
+TEST_F(ImageTest, TilesComeInRowMajorOrderAndClipAtTheEdges) {
+    // 10 x 7 cut into 3 x 2 tiles: the fourth column keeps 1 pixel of width,
+    // the fourth row 1 pixel of height.
+    const std::string path = dir.File("tiles.png");
+    ASSERT_TRUE(WritePng(path, 10, 7, CodedPixels(10, 7), PngKind::Rgb));
+    plat::Handle tiles[16];
+    ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 3, 2, tiles), 0);
+    // Each tile drawn on a 10-pixel grid, so clipping shows as background.
+    Frame([&] {
+        for (int k = 0; k < 16; ++k) plat::DrawImage(100 + 10 * (k % 4), 100 + 10 * (k / 4), tiles[k], false);
+    });
+    for (int k = 0; k < 16; ++k) {
+        const int col = k % 4, row = k / 4;
+        const int w = col == 3 ? 1 : 3, h = row == 3 ? 1 : 2;
+        for (int dy = 0; dy < 4; ++dy)
+            for (int dx = 0; dx < 4; ++dx) {
+                const uint32_t want = dx < w && dy < h ? Rgb(Coded(col * 3 + dx, row * 2 + dy)) : Background;
+                ASSERT_EQ(PresentedPixel(100 + 10 * col + dx, 100 + 10 * row + dy), want)
+                    << "tile " << k << " +" << dx << "," << dy;
+            }
+    }
+}
+
+TEST_F(ImageTest, TileTopLeftOutsideTheImageFailsTheWholeSet) {
+    struct Case { const char* what; int w, h; };
+    // Tiles 3 x 2: the last column starts at x = 9, the last row at y = 6.
+    for (Case c : {Case{"too narrow", 9, 8}, Case{"too short", 12, 6}}) {
+        const std::string path = dir.File(std::string(c.what) + ".png");
+        ASSERT_TRUE(WritePng(path, c.w, c.h, CodedPixels(c.w, c.h), PngKind::Rgb));
+        plat::Handle tiles[16];
+        std::fill(std::begin(tiles), std::end(tiles), 123);
+        EXPECT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 3, 2, tiles), -1) << c.what;
+        for (plat::Handle h : tiles) EXPECT_EQ(h, plat::NoHandle) << c.what;
+    }
+    plat::Handle tiles[16];
+    EXPECT_EQ(plat::LoadTiledImage(dir.File("missing.png").c_str(), 16, 4, 4, 3, 2, tiles), -1);
+    for (plat::Handle h : tiles) EXPECT_EQ(h, plat::NoHandle);
+}
+
+TEST_F(ImageTest, WholePictureAndItsTilesFromOneFileBothDraw) {
+    const std::string path = dir.File("pic.png");
+    ASSERT_TRUE(WritePng(path, 8, 8, CodedPixels(8, 8), PngKind::Rgb));
+    plat::Handle tiles[16];
+    ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 2, 2, tiles), 0);
+    const plat::Handle whole = plat::LoadImage(path.c_str());
+    ASSERT_GE(whole, 0);
+    Frame([&] {
+        plat::DrawImage(0, 0, whole, true);
+        plat::DrawImage(20, 0, tiles[5], false);
+    });
+    EXPECT_EQ(PresentedPixel(7, 7), Rgb(Coded(7, 7)));
+    EXPECT_EQ(PresentedPixel(8, 8), Background);
+    EXPECT_EQ(PresentedPixel(21, 1), Rgb(Coded(3, 3)));
+    EXPECT_EQ(PresentedPixel(22, 0), Background);
+}
+
+// CRC-32 of PNG chunks, so a forged header is otherwise well-formed.
+uint32_t Crc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(ch));
+    std::fclose(f);
+    return bytes;
+}
+
+TEST_F(ImageTest, BrokenOrHugeFilesAreRefused) {
+    const std::string good = dir.File("good.png");
+    ASSERT_TRUE(WritePng(good, 4, 4, CodedPixels(4, 4), PngKind::Rgb));
+    const std::vector<uint8_t> bytes = ReadAll(good);
+    ASSERT_GT(bytes.size(), 33u);
+
+    auto withSize = [&](uint32_t w, uint32_t h) {
+        std::vector<uint8_t> b = bytes;
+        for (int i = 0; i < 4; ++i) {
+            b[16 + i] = uint8_t(w >> (24 - 8 * i));
+            b[20 + i] = uint8_t(h >> (24 - 8 * i));
+        }
+        const uint32_t crc = Crc32(&b[12], 17);  // "IHDR" and its 13 data bytes
+        for (int i = 0; i < 4; ++i) b[29 + i] = uint8_t(crc >> (24 - 8 * i));
+        return b;
+    };
+    struct Case { const char* name; std::vector<uint8_t> data; };
+    const Case cases[] = {
+        {"huge", withSize(100000, 100000)},
+        {"wide", withSize(70000, 1)},
+        {"zero", withSize(0, 4)},
+        {"truncated", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2))},
+        {"header only", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 33)},
+        {"garbage", std::vector<uint8_t>(300, 0x5A)},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(std::string(c.name) + ".png");
+        WriteBytes(path, c.data);
+        EXPECT_EQ(plat::LoadImage(path.c_str()), plat::NoHandle) << c.name;
+        plat::Handle tiles[16];
+        EXPECT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 1, 1, tiles), -1) << c.name;
+    }
+    EXPECT_EQ(plat::LoadImage(dir.Path().c_str()), plat::NoHandle) << "a folder";
+    EXPECT_EQ(plat::LoadImage(nullptr), plat::NoHandle);
+    EXPECT_GE(plat::LoadImage(good.c_str()), 0) << "the untouched file still loads";
+}
+
+}  // namespace
