@@ -1,5 +1,6 @@
 #include "game/frame.h"
 
+#include "game/asset_folder.h"
 #include "game/boards.h"
 #include "game/game_state.h"
 #include "platform/platform.h"
@@ -69,6 +70,7 @@ int StartGame()
     if (plat::Init() == -1) return -1;
     plat::SetDrawToBackBuffer();
     game.scene = SceneTitle;
+    UseInstalledAssetsIfNeeded();
     LoadAssets();
     return 0;
 }
