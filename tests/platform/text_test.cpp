@@ -1,0 +1,163 @@
+// Text drawing in the default font, its width, and the render cache.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "tests/platform/support.h"
+
+using namespace palvo_test;
+using plat::headless::PresentedPixel;
+using plat::headless::TextRenderCount;
+
+namespace {
+
+constexpr uint32_t White = 0xFFFFFF;
+
+struct Ink {
+    int count = 0;
+    int left = 1 << 30, right = -1;  // right is inclusive
+    bool onlyTextColour = true;
+};
+
+// Lit pixels in a box of the presented frame (background black).
+Ink InkIn(int x0, int y0, int x1, int y1, uint32_t colour) {
+    Ink ink;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = PresentedPixel(x, y);
+            if (p == 0) continue;
+            ++ink.count;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            if (p != colour) ink.onlyTextColour = false;
+        }
+    return ink;
+}
+
+std::vector<uint32_t> Snapshot(int x0, int y0, int x1, int y1) {
+    std::vector<uint32_t> px;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) px.push_back(PresentedPixel(x, y));
+    return px;
+}
+
+using TextTest = HeadlessTest;
+
+TEST_F(TextTest, JapaneseGlyphsAreDrawnUnantialiased) {
+    const plat::Colour white = plat::MakeColour(255, 255, 255);
+    // A font without Japanese would draw the same empty box for both.
+    Frame([&] { plat::DrawText(100, 100, "あ", white); });
+    const Ink a = InkIn(90, 90, 150, 150, White);
+    const auto first = Snapshot(100, 100, 120, 120);
+    Frame([&] { plat::DrawText(100, 100, "ホ", white); });
+    const auto second = Snapshot(100, 100, 120, 120);
+    EXPECT_GT(a.count, 20);
+    EXPECT_TRUE(a.onlyTextColour) << "every lit pixel is the text colour: no antialiasing";
+    EXPECT_GE(a.left, 100);
+    EXPECT_NE(first, second);
+
+    Frame([&] { plat::DrawText(690, 580, "音楽：ホロネ", plat::MakeColour(0, 255, 0)); });
+    const Ink credit = InkIn(680, 570, 800, 600, 0x00FF00);
+    EXPECT_GT(credit.count, 100);
+    EXPECT_TRUE(credit.onlyTextColour);
+}
+
+TEST_F(TextTest, WidthMatchesWhatIsDrawn) {
+    struct Case { const char* text; int size; };
+    const Case cases[] = {{"A", 16}, {"ああ", 16}, {"GAME OVER - Enter", 12}, {" 42", 60}, {"音楽：ホロネ", 16}};
+    for (const Case& c : cases) {
+        plat::SetFontSize(c.size);
+        const int w = plat::GetTextWidth(c.text, int(std::strlen(c.text)));
+        ASSERT_GT(w, 0) << c.text;
+        Frame([&] { plat::DrawText(200, 200, c.text, plat::MakeColour(255, 255, 255)); });
+        const Ink ink = InkIn(150, 150, 600, 300, White);
+        ASSERT_GT(ink.count, 0) << c.text;
+        EXPECT_GE(ink.left, 200) << c.text;
+        EXPECT_LT(ink.right, 200 + w) << c.text;
+        // The last glyph reaches close to the measured end: no extra slack.
+        EXPECT_GE(ink.right, 200 + w - 1 - c.size / 4) << c.text;
+    }
+}
+
+TEST_F(TextTest, WidthCountsOnlyTheGivenBytes) {
+    const char* text = "あい12";  // two 3-byte characters, then two digits
+    const int one = plat::GetTextWidth("あ", 3);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(plat::GetTextWidth(text, 3), one);
+    EXPECT_EQ(plat::GetTextWidth(text, 6), plat::GetTextWidth("あい", 6));
+    EXPECT_EQ(plat::GetTextWidth(text, 100), plat::GetTextWidth(text, 8)) << "stops at the end";
+    EXPECT_EQ(plat::GetTextWidth(text, 0), 0);
+    EXPECT_EQ(plat::GetTextWidth(text, -5), 0);
+    EXPECT_EQ(plat::GetTextWidth(nullptr, 4), 0);
+}
+
+TEST_F(TextTest, SizeIsSixteenUntilSetAndThenStays) {
+    const int initial = plat::GetTextWidth("ああああ", 12);
+    plat::SetFontSize(60);
+    const int big = plat::GetTextWidth("ああああ", 12);
+    Frame([&] { plat::DrawText(0, 0, "x", plat::MakeColour(255, 255, 255)); });
+    EXPECT_EQ(plat::GetTextWidth("ああああ", 12), big) << "kept across frames";
+    plat::SetFontSize(16);
+    EXPECT_EQ(plat::GetTextWidth("ああああ", 12), initial);
+    EXPECT_NEAR(initial, 64, 4);  // a full-width glyph is about one em wide
+    EXPECT_GT(big, 3 * initial);
+}
+
+TEST_F(TextTest, RepeatedTextIsRenderedOnce) {
+    const plat::Colour white = plat::MakeColour(255, 255, 255);
+    const plat::Colour red = plat::MakeColour(255, 0, 0);
+    const int start = TextRenderCount();
+    for (int frame = 0; frame < 50; ++frame)
+        Frame([&] {
+            plat::SetFontSize(60);
+            plat::DrawFormattedText(675, 50, white, "%3d", 240 - frame / 25);
+            plat::SetFontSize(12);
+            plat::DrawText(300, 400, "GAME CLEAR", white);
+        });
+    EXPECT_EQ(TextRenderCount() - start, 3) << "two countdown values and one message";
+
+    // Colour and size are part of what was rendered.
+    const int before = TextRenderCount();
+    Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", red); });
+    plat::SetFontSize(16);
+    Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", white); });
+    EXPECT_EQ(TextRenderCount() - before, 2);
+
+    // The right texture comes back after other texts pushed some out.
+    for (int i = 0; i < 40; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", i);
+        Frame([&] { plat::DrawText(0, 0, text, white); });
+    }
+    Frame([&] { plat::DrawText(100, 100, "あ", white); });
+    const auto fresh = Snapshot(100, 100, 120, 120);
+    Frame([&] { plat::DrawText(100, 100, "ホ", white); });
+    Frame([&] { plat::DrawText(100, 100, "あ", white); });
+    EXPECT_EQ(Snapshot(100, 100, 120, 120), fresh);
+}
+
+TEST_F(TextTest, LongAndEmptyTextsAreSafe) {
+    std::string longText(600, 'W');
+    Frame([&] {
+        plat::DrawText(0, 0, longText.c_str(), plat::MakeColour(255, 255, 255));
+        plat::DrawText(0, 100, "", plat::MakeColour(255, 255, 255));
+        plat::DrawText(0, 100, nullptr, plat::MakeColour(255, 255, 255));
+        plat::DrawFormattedText(0, 200, plat::MakeColour(255, 255, 255), "%s", longText.c_str());
+    });
+    EXPECT_GT(InkIn(0, 0, 800, 40, White).count, 0);
+    EXPECT_EQ(InkIn(0, 100, 800, 130, White).count, 0);
+    EXPECT_GT(plat::GetTextWidth(longText.c_str(), int(longText.size())), 800);
+}
+
+TEST_F(TextTest, ColoursAndScreenState) {
+    EXPECT_EQ(plat::MakeColour(255, 255, 255), 0xFFFFFFu);
+    EXPECT_EQ(plat::MakeColour(1, 2, 3), 0x010203u);
+    EXPECT_EQ(plat::MakeColour(300, -4, 128), 0xFF0080u) << "components clamp, never spill";
+    int w = 0, h = 0, d = 0;
+    plat::GetScreenState(&w, &h, &d);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(d, 32);
+}
+
+}  // namespace
