@@ -1,0 +1,160 @@
+// Mouse, keys and the message pump, fed with real SDL events.
+#include "tests/platform/support.h"
+
+using namespace palvo_test;
+
+namespace {
+
+class InputTest : public HeadlessTest {
+protected:
+    plat::headless::Options HeadlessOptions() const override {
+        plat::headless::Options o;
+        o.scriptedInput = false;
+        return o;
+    }
+    static void PushKey(SDL_Keycode key, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static void PushButton(Uint8 button, bool down, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static void PushWindowEvent(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+};
+
+TEST_F(InputTest, KeyTappedBetweenTwoPumpsIsSeenForOneFrame) {
+    struct Case { SDL_Keycode sym; plat::Key key; };
+    const Case cases[] = {{SDLK_ESCAPE, plat::Key::Escape}, {SDLK_F1, plat::Key::F1},
+                          {SDLK_F5, plat::Key::F5},         {SDLK_F6, plat::Key::F6},
+                          {SDLK_RETURN, plat::Key::Enter},  {SDLK_KP_ENTER, plat::Key::Enter}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        EXPECT_EQ(plat::IsKeyDown(c.key), 0);
+        PushKey(c.sym, true);
+        PushKey(c.sym, false);
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        EXPECT_NE(plat::IsKeyDown(c.key), 0) << SDL_GetKeyName(c.sym);
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        EXPECT_EQ(plat::IsKeyDown(c.key), 0) << SDL_GetKeyName(c.sym);
+    }
+}
+
+TEST_F(InputTest, HeldKeysStayHeldUntilReleased) {
+    PushKey(SDLK_F5, true);
+    PushKey(SDLK_a, true);  // keys the game does not read change nothing
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        EXPECT_NE(plat::IsKeyDown(plat::Key::F5), 0);
+        EXPECT_EQ(plat::IsKeyDown(plat::Key::F6), 0);
+    }
+    // Both Enters held, one let go: Enter is still held.
+    PushKey(SDLK_RETURN, true);
+    PushKey(SDLK_KP_ENTER, true);
+    PushKey(SDLK_RETURN, false);
+    PushKey(SDLK_F5, false);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_EQ(plat::IsKeyDown(plat::Key::F5), 0);
+    EXPECT_NE(plat::IsKeyDown(plat::Key::Enter), 0);
+}
+
+TEST_F(InputTest, ClickBetweenTwoPumpsIsSeenForOneFrame) {
+    PushButton(SDL_BUTTON_LEFT, true, 320, 370);
+    PushButton(SDL_BUTTON_LEFT, false, 320, 370);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_EQ(plat::GetMouseButtons() & 1, 1);
+    int x = 0, y = 0;
+    plat::GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 370);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_EQ(plat::GetMouseButtons() & 1, 0);
+
+    // Held over several pumps; the right button is not the left one.
+    PushButton(SDL_BUTTON_RIGHT, true, 1, 1);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_EQ(plat::GetMouseButtons() & 1, 0);
+    PushButton(SDL_BUTTON_LEFT, true, 10, 10);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_EQ(plat::GetMouseButtons() & 1, 1);
+    PushButton(SDL_BUTTON_LEFT, false, 10, 10);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_EQ(plat::GetMouseButtons() & 1, 0);
+}
+
+TEST_F(InputTest, CursorFollowsMotionUnclamped) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = -12;
+    e.motion.y = 640;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    int x = 0, y = 0;
+    plat::GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, -12);
+    EXPECT_EQ(y, 640);
+}
+
+TEST_F(InputTest, PumpReportsEveryKindOfQuit) {
+    struct Case { const char* what; void (*send)(); };
+    const Case cases[] = {
+        {"quit event", [] { SDL_Event e{}; e.type = SDL_QUIT; SDL_PushEvent(&e); }},
+        {"close button", [] { PushWindowEvent(SDL_WINDOWEVENT_CLOSE); }},
+        {"headless request", [] { plat::headless::RequestQuit(); }},
+    };
+    for (const Case& c : cases) {
+        plat::Shutdown();
+        ASSERT_EQ(plat::Init(), 0);
+        ASSERT_EQ(plat::PumpMessages(), 0) << c.what;
+        c.send();
+        EXPECT_EQ(plat::PumpMessages(), -1) << c.what;
+        EXPECT_EQ(plat::PumpMessages(), -1) << c.what << ": the window stays closed";
+    }
+}
+
+TEST_F(InputTest, LostFocusNeverBlocksHeadless) {
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_EQ(plat::PumpMessages(), 0);
+}
+
+using ScriptedInputTest = HeadlessTest;
+
+TEST_F(ScriptedInputTest, ScriptDecidesAndRealEventsAreIgnored) {
+    plat::headless::SetCursor(-3, 900);
+    plat::headless::SetButtons(1);
+    plat::headless::SetKey(plat::Key::Enter, true);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&e);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    int x = 0, y = 0;
+    plat::GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, -3);
+    EXPECT_EQ(y, 900);
+    EXPECT_EQ(plat::GetMouseButtons(), 1);
+    EXPECT_NE(plat::IsKeyDown(plat::Key::Enter), 0);
+    EXPECT_EQ(plat::IsKeyDown(plat::Key::Escape), 0);
+    plat::headless::SetKey(plat::Key::Enter, false);
+    plat::headless::SetButtons(0);
+    EXPECT_EQ(plat::IsKeyDown(plat::Key::Enter), 0);
+    EXPECT_EQ(plat::GetMouseButtons(), 0);
+}
+
+}  // namespace
