@@ -12,6 +12,15 @@ FONT_ROUND = "/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf"
 FONT_JP = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
 
 
+def fitted_text(text, font, size, max_w, stroke=0):
+    """The largest size up to `size` whose ink fits in max_w px."""
+    while True:
+        m = text_mask(text, font, size, stroke=stroke)
+        if m.shape[1] <= max_w or size <= 8:
+            return m
+        size -= 2
+
+
 def fancy_text(c, mask, x, y, fill, outline=(0.12, 0.1, 0.2), width=3.0,
                shadow=4, inner=None):
     """Shadow, outline, optional light inner rim, then the gradient fill."""
@@ -253,7 +262,7 @@ def make_clear(path):
     c.shape(lambda X, Y: np.abs(np.hypot((X - 300) / 1.9, Y - 150) - 140) - 2, (0, 0, w, h), hexc("c07a10"),
             soft=1.5)
     confetti(c, 91, 70, (10, 10, 590, 290), (80, 70, 520, 230))
-    m = text_mask("GAME CLEAR!", FONT_BOLD, 76, stroke=6)
+    m = fitted_text("GAME CLEAR!", FONT_BOLD, 76, 520, stroke=6)
     mh, mw = m.shape
     tx, ty = (w - mw) // 2, 150 - mh // 2 - 10
     fancy_text(c, m, tx, ty, lambda X, Y: ramp([(0, hexc("fff8c0")), (0.5, hexc("ffd23f")), (1, hexc("e88a10"))],
@@ -286,9 +295,9 @@ def make_over(path):
     c.shape(polygon(sand), bbox_pts(sand), hexc("e8b860"))
     for yy in (hy - 46, hy + 42):
         c.shape(rrect(hx - 30, yy, hx + 30, yy + 6, 3), (hx - 32, yy - 2, hx + 32, yy + 8), hexc("a06a30"))
-    m = text_mask("GAME OVER", FONT_BOLD, 70, stroke=6)
+    m = fitted_text("GAME OVER", FONT_BOLD, 70, 400, stroke=6)
     mh, mw = m.shape
-    tx, ty = 138 + (w - 150 - mw) // 2, 150 - mh // 2 - 14
+    tx, ty = 140 + (415 - mw) // 2, 150 - mh // 2 - 14
     fancy_text(c, m, tx, ty, lambda X, Y: ramp([(0, hexc("ff8a8a")), (0.55, hexc("e8283c")), (1, hexc("8a0a20"))],
                                                (Y - ty) / mh),
                outline=hexc("fff0f0"), width=3, shadow=4)
