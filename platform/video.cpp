@@ -21,10 +21,15 @@ namespace {
 // corrupt or hostile, and decoding it could ask for gigabytes.
 constexpr uint32_t MaxImageSide = 8192;
 
+// Each texture keeps one blend mode for life: changing it makes SDL's
+// software renderer rebuild (and allocate) its blit mapping on the next draw.
 struct Texture {
-    SDL_Texture* texture;
-    std::string path;  // lets the whole picture and its tiles share one texture
+    SDL_Texture* texture;  // blended if seeThrough, else plain copy
+    SDL_Texture* opaque;   // every pixel at full alpha, for opaque draws of a
+                           // seeThrough picture's tiles; else nullptr
+    std::string path;      // lets the whole picture and its tiles share one
     int width, height;
+    bool seeThrough;       // some pixel has alpha below 255
 };
 struct Image {
     int texture;
@@ -117,36 +122,82 @@ bool LoadPixels(const char* path, std::vector<uint32_t>& pixels, int* width, int
     return true;
 }
 
+SDL_Texture* MakeTexture(const std::vector<uint32_t>& pixels, int w, int h, SDL_BlendMode blend) {
+    SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    if (SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(tex, blend);
+    return tex;
+}
+
+// Gives the texture an opaque twin if it needs one. Only tiles get one
+// (they are what the game draws opaque), so the extra memory is spent only
+// on puzzle pictures that contain see-through pixels.
+void AddOpaqueTwin(Texture& t, std::vector<uint32_t>* pixels) {
+    if (!t.seeThrough || t.opaque) return;
+    std::vector<uint32_t> reloaded;
+    int w = 0, h = 0;
+    if (!pixels) {
+        if (!LoadPixels(t.path.c_str(), reloaded, &w, &h) || w != t.width || h != t.height) return;
+        pixels = &reloaded;
+    }
+    for (uint32_t& p : *pixels) p |= 0xFF000000u;
+    t.opaque = MakeTexture(*pixels, t.width, t.height, SDL_BLENDMODE_NONE);
+}
+
 // Returns the index of the texture made from path, loading it if needed;
 // -1 on failure. *fresh tells whether this call created it.
-int TextureFor(const char* path, bool* fresh) {
+int TextureFor(const char* path, bool forTiles, bool* fresh) {
     *fresh = false;
     if (!rt.renderer || !path) return -1;
     for (size_t i = 0; i < textures.size(); ++i)
-        if (textures[i].texture && textures[i].path == path) return static_cast<int>(i);
+        if (textures[i].texture && textures[i].path == path) {
+            if (forTiles) AddOpaqueTwin(textures[i], nullptr);
+            return static_cast<int>(i);
+        }
 
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (!LoadPixels(path, pixels, &w, &h)) return -1;
-    SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STATIC, w, h);
-    if (tex && SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4) != 0) {
-        SDL_DestroyTexture(tex);
-        tex = nullptr;
-    }
+    bool seeThrough = false;
+    for (uint32_t p : pixels)
+        if (p < 0xFF000000u) {
+            seeThrough = true;
+            break;
+        }
+    SDL_Texture* tex =
+        MakeTexture(pixels, w, h, seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     if (!tex) return -1;
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    textures.push_back(Texture{tex, path, w, h});
+    textures.push_back(Texture{tex, nullptr, path, w, h, seeThrough});
+    if (forTiles) AddOpaqueTwin(textures.back(), &pixels);
     *fresh = true;
     return static_cast<int>(textures.size() - 1);
 }
 
+void DestroyTexture(Texture& t) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    if (t.opaque) SDL_DestroyTexture(t.opaque);
+    t.texture = t.opaque = nullptr;
+}
+
 void Draw(const Image& image, const SDL_Rect& dest, bool transparent) {
-    SDL_Texture* tex = textures[static_cast<size_t>(image.texture)].texture;
-    // NONE copies the stored colour of every pixel, so keyed black comes out
-    // black again: the picture as it is in the file.
-    SDL_SetTextureBlendMode(tex, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(rt.renderer, tex, &image.source, &dest);
+    const Texture& t = textures[static_cast<size_t>(image.texture)];
+    if (transparent || !t.seeThrough) {
+        SDL_RenderCopy(rt.renderer, t.texture, &image.source, &dest);
+    } else if (t.opaque) {
+        SDL_RenderCopy(rt.renderer, t.opaque, &image.source, &dest);
+    } else {
+        // Rare (the game draws only tiles opaque): NONE copies the stored
+        // colour of every pixel, so keyed black comes out black again.
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(rt.renderer, t.texture, &image.source, &dest);
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    }
 }
 
 }  // namespace
@@ -174,6 +225,22 @@ void InitPacing() {
 
 void CaptureFrame() {
     if (frame.empty()) return;
+    // Headless draws in software straight into the window surface: copying
+    // it avoids the temporary surfaces that SDL_RenderReadPixels allocates.
+    SDL_Surface* surface = SDL_GetWindowSurface(rt.window);
+    if (surface && surface->w >= frameW && surface->h >= frameH &&
+        (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+         surface->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+        SDL_RenderFlush(rt.renderer) == 0) {
+        for (int y = 0; y < frameH; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+            uint32_t* out = &frame[static_cast<size_t>(y) * frameW];
+            for (int x = 0; x < frameW; ++x) out[x] = row[x] & 0x00FFFFFFu;
+        }
+        frameCaptured = true;
+        return;
+    }
     SDL_Rect whole{0, 0, frameW, frameH};
     if (SDL_RenderReadPixels(rt.renderer, &whole, SDL_PIXELFORMAT_RGB888, frame.data(),
                              frameW * 4) != 0)
@@ -188,8 +255,7 @@ void FreeCapture() {
 }
 
 void ShutdownImages() {
-    for (Texture& t : textures)
-        if (t.texture) SDL_DestroyTexture(t.texture);
+    for (Texture& t : textures) DestroyTexture(t);
     std::vector<Texture>().swap(textures);
     std::vector<Image>().swap(images);
 }
@@ -218,7 +284,7 @@ void Flip() {
 
 Handle LoadImage(const char* path) {
     bool fresh;
-    const int tex = TextureFor(path, &fresh);
+    const int tex = TextureFor(path, false, &fresh);
     if (tex < 0) return NoHandle;
     images.push_back(Image{tex, SDL_Rect{0, 0, textures[tex].width, textures[tex].height}});
     return static_cast<Handle>(images.size() - 1);
@@ -231,14 +297,14 @@ int LoadTiledImage(const char* path, int count, int across, int down, int tileW,
     if (across <= 0 || down <= 0 || tileW <= 0 || tileH <= 0 || count > across * down)
         return -1;
     bool fresh;
-    const int tex = TextureFor(path, &fresh);
+    const int tex = TextureFor(path, true, &fresh);
     if (tex < 0) return -1;
     const int w = textures[tex].width, h = textures[tex].height;
     for (int k = 0; k < count; ++k) {
         const int64_t x = int64_t{k % across} * tileW, y = int64_t{k / across} * tileH;
         if (x >= w || y >= h) {
             if (fresh) {  // nothing else uses it: do not keep it resident
-                SDL_DestroyTexture(textures[tex].texture);
+                DestroyTexture(textures[tex]);
                 textures.pop_back();
             }
             return -1;

@@ -188,20 +188,33 @@ TEST_F(ImageTest, TileTopLeftOutsideTheImageFailsTheWholeSet) {
 }
 
 TEST_F(ImageTest, WholePictureAndItsTilesFromOneFileBothDraw) {
-    const std::string path = dir.File("pic.png");
-    ASSERT_TRUE(WritePng(path, 8, 8, CodedPixels(8, 8), PngKind::Rgb));
-    plat::Handle tiles[16];
-    ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 2, 2, tiles), 0);
-    const plat::Handle whole = plat::LoadImage(path.c_str());
-    ASSERT_GE(whole, 0);
-    Frame([&] {
-        plat::DrawImage(0, 0, whole, true);
-        plat::DrawImage(20, 0, tiles[5], false);
-    });
-    EXPECT_EQ(PresentedPixel(7, 7), Rgb(Coded(7, 7)));
-    EXPECT_EQ(PresentedPixel(8, 8), Background);
-    EXPECT_EQ(PresentedPixel(21, 1), Rgb(Coded(3, 3)));
-    EXPECT_EQ(PresentedPixel(22, 0), Background);
+    // Black at (2, 2): left out of the whole picture, kept in the opaque tile.
+    std::vector<uint32_t> px = CodedPixels(8, 8);
+    px[2 * 8 + 2] = 0xFF000000;
+    for (bool tilesFirst : {true, false}) {
+        const std::string path = dir.File(tilesFirst ? "a.png" : "b.png");
+        ASSERT_TRUE(WritePng(path, 8, 8, px, PngKind::Rgb));
+        plat::Handle tiles[16];
+        plat::Handle whole = plat::NoHandle;
+        if (!tilesFirst) whole = plat::LoadImage(path.c_str());
+        ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 2, 2, tiles), 0);
+        if (tilesFirst) whole = plat::LoadImage(path.c_str());
+        ASSERT_GE(whole, 0);
+        Frame([&] {
+            plat::DrawImage(0, 0, whole, true);
+            plat::DrawImage(20, 0, tiles[5], false);
+            plat::DrawImage(30, 0, tiles[5], true);
+        });
+        const char* order = tilesFirst ? "tiles first" : "whole first";
+        EXPECT_EQ(PresentedPixel(7, 7), Rgb(Coded(7, 7))) << order;
+        EXPECT_EQ(PresentedPixel(2, 2), Background) << order;
+        EXPECT_EQ(PresentedPixel(8, 8), Background) << order;
+        EXPECT_EQ(PresentedPixel(20, 0), 0x000000u) << order;
+        EXPECT_EQ(PresentedPixel(21, 1), Rgb(Coded(3, 3))) << order;
+        EXPECT_EQ(PresentedPixel(22, 0), Background) << order;
+        EXPECT_EQ(PresentedPixel(30, 0), Background) << order;
+        EXPECT_EQ(PresentedPixel(31, 0), Rgb(Coded(3, 2))) << order;
+    }
 }
 
 // CRC-32 of PNG chunks, so a forged header is otherwise well-formed.

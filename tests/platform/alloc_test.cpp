@@ -1,0 +1,112 @@
+// A steady frame of the game's kind of drawing makes no heap allocations:
+// every malloc in the process is counted while the frames run.
+#include <malloc.h>
+
+#include <atomic>
+#include <functional>
+
+#include "tests/platform/support.h"
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+void Count() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) { Count(); return __libc_malloc(n); }
+void* calloc(size_t n, size_t m) { Count(); return __libc_calloc(n, m); }
+void* realloc(void* p, size_t n) { Count(); return __libc_realloc(p, n); }
+void* memalign(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
+void* aligned_alloc(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
+int posix_memalign(void** out, size_t a, size_t n) {
+    Count();
+    *out = __libc_memalign(a, n);
+    return *out ? 0 : 12;
+}
+}
+
+using namespace palvo_test;
+
+namespace {
+
+using AllocationTest = HeadlessTest;
+
+TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
+    std::vector<uint32_t> px(400 * 560);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    px[1000] = 0xFF000000u;  // a keyed pixel: the picture is drawn both blended and opaque
+    const std::string path = dir.File("picture.png");
+    ASSERT_TRUE(WritePng(path, 400, 560, px, PngKind::Rgb));
+    plat::Handle tiles[16];
+    ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 100, 140, tiles), 0);
+    const plat::Handle picture = plat::LoadImage(path.c_str());
+    ASSERT_GE(picture, 0);
+    const plat::Handle music = plat::LoadSound(PALVO_FIXTURE_DIR "/tone.mp3", 3);
+    const plat::Colour white = plat::MakeColour(255, 255, 255);
+
+    // Frames shaped like the game's screens. Within one screen each image is
+    // drawn either at its own size or scaled, never both: switching a texture
+    // between the two makes SDL's software blitter rebuild its mapping.
+    auto select = [&](int) {
+        plat::StopSound(music);
+        plat::DrawStretchedImage(23, 30, 223, 300, picture, true);
+        plat::DrawStretchedImage(48, 60, 198, 270, picture, true);
+        plat::DrawStretchedImage(48, 340, 198, 550, picture, true);
+    };
+    auto play = [&](int) {
+        // Starting the music and a new countdown value allocate, but only
+        // once a song or a second, so the counted frames see neither (the
+        // mixer's own thread is not this test's business).
+        plat::IsSoundPlaying(music);
+        plat::SetFontSize(60);
+        plat::DrawFormattedText(675, 50, white, "%3d", 239);
+        for (int k = 0; k < 15; ++k) plat::DrawImage(125 + k % 4 * 100, 25 + k / 4 * 140, tiles[k], false);
+        plat::ClearScreen();  // the hint view
+        plat::DrawStretchedImage(125, 25, 525, 585, picture, true);
+    };
+    auto result = [&](int) {
+        plat::StopSound(music);
+        plat::DrawStretchedImage(100, 50, 700, 350, picture, true);
+        plat::SetFontSize(12);
+        const char* message = "Enter: back to the pictures";
+        const int w = plat::GetTextWidth(message, 27);
+        plat::DrawText(400 - w / 2, 400, message, white);
+        plat::DrawText(690, 580, "音楽：ホロネ", white);
+    };
+    struct Screen { const char* name; std::function<void(int)> draw; };
+    const Screen screens[] = {{"select", select}, {"play", play}, {"result", result}};
+    for (const Screen& screen : screens) {
+        auto frame = [&](int n) {
+            plat::ClearScreen();
+            plat::SetBackgroundColour(n % 256, 2 * n % 255, 3 * n % 256);
+            screen.draw(n);
+            int x, y;
+            plat::GetCursorPosition(&x, &y);
+            plat::GetMouseButtons();
+            plat::IsKeyDown(plat::Key::Escape);
+            plat::GetMilliseconds();
+            plat::GetRandom(3);
+            plat::Flip();
+            plat::PumpMessages();
+        };
+        for (int n = 0; n < 3; ++n) frame(n);
+        allocations = 0;
+        counting = true;
+        for (int n = 3; n < 123; ++n) frame(n);
+        counting = false;
+        plat::StopSound(music);
+        EXPECT_EQ(allocations.load(), 0) << screen.name;
+    }
+}
+
+}  // namespace
