@@ -266,6 +266,8 @@ int32_t GetRandom(int32_t n) {
 namespace headless {
 
 void Enable(const Options& options) {
+    // A fresh script each time, so one test's held keys never leak into the next.
+    headlessState = Headless{};
     headlessState.enabled = true;
     headlessState.options = options;
 }
