@@ -67,6 +67,7 @@ namespace detail {
 // No audio device is not an error: the game simply runs silent.
 void InitSound() {
     rt.audio = false;
+    QuietStderr quiet;  // ALSA reports a missing sound card on stderr
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
