@@ -8,15 +8,16 @@ struct Point {
     int x, y;
 };
 
-// Presses at p for one frame, then releases for one frame.
+// A frame with the button up, then one pressed at p; released after.
 class TitleTest : public GameTest {
 protected:
     void Click(Point p)
     {
+        Release();
+        Frames();
         Press(p.x, p.y);
         Frames();
         Release();
-        Frames();
     }
 };
 
@@ -111,7 +112,6 @@ TEST_F(TitleTest, ChoosingAPictureScramblesItAndStartsTheClock)
     Frames();
     Key(plat::Key::F1, false);
     ASSERT_EQ(game.scene, SceneSelect);
-    Frames();   // the selection sees the button released
     SetClock(9000);
     Click({647, 442});
     EXPECT_EQ(game.startTime, 9000);
