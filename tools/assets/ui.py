@@ -121,14 +121,14 @@ def make_hint(path):
     c = Canvas(w, h, alpha=0.0)
     bevel_box(c, 4, 6, w - 4, h - 6, 20, hexc("ffd36a"), hexc("f08a1a"), rim=(0.3, 0.15, 0.02), rim_w=3)
     magnifier(c, 38, 42, 16, (0.3, 0.15, 0.04), hexc("bfe8ff"))
-    m = text_mask("HINT", FONT_BOLD, 27)
+    m = text_mask("HINT", FONT_BOLD, 23)
     mh, mw = m.shape
-    x, y = 72 + (68 - mw) // 2, 22
+    x, y = 64 + (76 - mw) // 2, 24
     stamp(c, dilate(m, 1.5), x + 1, y + 2, (0.45, 0.2, 0.02))
     stamp(c, m, x, y, (1, 1, 1))
     j = text_mask("ヒント", FONT_JP, 16)
     jh, jw = j.shape
-    stamp(c, j, 72 + (68 - jw) // 2, 58, (0.35, 0.15, 0.02))
+    stamp(c, j, 64 + (76 - jw) // 2, 58, (0.35, 0.15, 0.02))
     c.save(path)
 
 
