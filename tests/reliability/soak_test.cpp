@@ -1,0 +1,198 @@
+// A long random session on the headless platform: mouse moves, presses and
+// keys (never Escape) with a scripted clock that jumps past the time limit
+// now and then. Whatever the input, the game keeps a valid scene, every board
+// stays a permutation, the board drawn is the board held, and memory does
+// not grow.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "game/boards.h"
+#include "game/frame.h"
+#include "game/game_state.h"
+#include "platform/headless.h"
+#include "tests/game/game_fixture.h"
+#include "tests/reliability/proc_memory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;   // slower, and its quarantine keeps freed memory resident
+#else
+constexpr bool Sanitized = false;
+#endif
+
+struct Rect {
+    int left, top, right, bottom;
+    bool Contains(int x, int y) const { return left <= x && x <= right && top <= y && y <= bottom; }
+};
+
+// Places where input does something, so that random presses reach every
+// scene instead of mostly hitting empty screen.
+const Rect Targets[] = {
+    {315, 360, 465, 410},                       // start button
+    {48, 60, 198, 270}, {265, 87, 475, 237}, {542, 87, 752, 237},
+    {48, 340, 198, 550}, {265, 367, 475, 517}, {542, 367, 752, 517},
+    {125, 25, 525, 585}, {45, 100, 605, 500},   // the two board areas
+    {45, 100, 605, 500}, {45, 100, 605, 500},
+    {650, 500, 800, 600},                       // hint button
+};
+const Rect HintRect{650, 500, 800, 600};
+
+int EnvInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+bool IsPermutation(const int32_t* cells)
+{
+    std::array<bool, 16> seen{};
+    for (int i = 0; i < CellCount; i++) {
+        if (cells[i] < 0 || cells[i] > 15 || seen[cells[i]]) return false;
+        seen[cells[i]] = true;
+    }
+    return true;
+}
+
+// The board as drawn, read back from the fixture colours: tile number per
+// cell, 15 where the background shows, -1 where the colour fits no tile.
+std::array<int, 16> DrawnBoard(int picture)
+{
+    const BoardLayout& layout = LayoutOf(picture);
+    std::array<int, 16> board;
+    for (int cell = 0; cell < 16; cell++) {
+        const int x = layout.originX + (cell % 4) * layout.cellWidth + layout.cellWidth / 2;
+        const int y = layout.originY + (cell / 4) * layout.cellHeight + layout.cellHeight / 2;
+        const uint32_t colour = plat::headless::PresentedPixel(x, y);
+        board[cell] = ((colour >> 8) & 1) ? -1 : 15;   // the background's green is even
+        for (int t = 0; t < 15; t++)
+            if (colour == fixture::TileColour(picture, t)) board[cell] = t;
+    }
+    return board;
+}
+
+class SoakTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        top_ = fs::current_path().string();
+        char pattern[] = "/tmp/palvo-soak-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fixture::WriteAssets(dir_, top_);
+        fs::current_path(dir_);
+        game = GameState{};
+        plat::headless::Enable();
+        ASSERT_EQ(StartGame(), 0);
+        started_ = true;
+    }
+    void TearDown() override
+    {
+        if (started_) EndGame();
+        fs::current_path(top_);
+        fs::remove_all(dir_);
+    }
+
+    std::string top_, dir_;
+    bool started_ = false;
+};
+
+TEST_F(SoakTest, RandomInputThroughEveryScene)
+{
+    const int frames = EnvInt("PALVO_SOAK_FRAMES", Sanitized ? 20000 : 100000);
+    const int checkpoint = frames / 10;
+    const unsigned seed = unsigned(EnvInt("PALVO_SOAK_SEED", 20261215));
+    RecordProperty("seed", int(seed));
+    std::mt19937 rng(seed);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+    int32_t clock = 0;
+    int x = 0, y = 0, buttons = 0;
+    bool keys[4] = {};
+    const plat::Key keyIds[4] = {plat::Key::F1, plat::Key::F5, plat::Key::F6, plat::Key::Enter};
+    const double keyOdds[4] = {0.002, 0.003, 0.003, 0.02};
+
+    int visits[6] = {};
+    bool scrambled[PictureCount] = {};
+    int timeOuts = 0, boardsChecked = 0;
+    int64_t residentAtCheckpoint = -1;
+
+    for (int frame = 0; frame < frames; frame++) {
+        clock += between(10, 20);
+        if (chance(0.0005)) clock += between(30000, 120000);
+        if (chance(0.0003)) clock += 241001;   // past the whole limit at once
+        plat::headless::SetMilliseconds(clock);
+
+        if (chance(0.3)) {
+            if (chance(0.6)) {
+                const Rect& r = Targets[between(0, int(std::size(Targets)) - 1)];
+                x = between(r.left - 3, r.right + 3);
+                y = between(r.top - 3, r.bottom + 3);
+            } else {
+                x = between(-40, 840);
+                y = between(-40, 640);
+            }
+            plat::headless::SetCursor(x, y);
+        }
+        if (buttons ? chance(0.3) : chance(0.15)) buttons ^= 1;
+        plat::headless::SetButtons(buttons);
+        for (int k = 0; k < 4; k++) {
+            if (keys[k] ? chance(0.5) : chance(keyOdds[k])) keys[k] = !keys[k];
+            plat::headless::SetKey(keyIds[k], keys[k]);
+        }
+
+        const int32_t before = game.scene;
+        const bool hintShown = buttons && HintRect.Contains(x, y);
+        const int32_t elapsed = clock - game.startTime;
+        ASSERT_TRUE(RunFrame()) << "frame " << frame;
+
+        ASSERT_GE(game.scene, SceneTitle) << "frame " << frame;
+        ASSERT_LE(game.scene, SceneGameClear) << "frame " << frame;
+        visits[game.scene]++;
+        // Boards start zero-filled; once scrambled, each stays a permutation.
+        if (game.scene == ScenePlay) scrambled[game.selectedPicture] = true;
+        for (int p = 0; p < PictureCount; p++) {
+            if (!scrambled[p]) continue;
+            ASSERT_TRUE(IsPermutation(game.boards[p])) << "picture " << p << ", frame " << frame;
+        }
+        if (before == ScenePlay && game.scene == SceneGameOver && elapsed >= 241000 && !keys[2])
+            timeOuts++;
+
+        if (before == ScenePlay && !hintShown) {
+            const int p = game.selectedPicture;
+            std::array<int, 16> held;
+            for (int i = 0; i < 16; i++) held[i] = game.boards[p][i];
+            ASSERT_EQ(DrawnBoard(p), held) << "frame " << frame;
+            boardsChecked++;
+        }
+        if (frame + 1 == checkpoint) residentAtCheckpoint = procmem::ResidentKiB();
+    }
+
+    for (int s = SceneTitle; s <= SceneGameClear; s++) EXPECT_GT(visits[s], 0) << "scene " << s;
+    EXPECT_GT(timeOuts, 0);
+    EXPECT_GT(boardsChecked, frames / 20);
+
+    const int64_t residentAtEnd = procmem::ResidentKiB();
+    RecordProperty("rss_kib_checkpoint", int(residentAtCheckpoint));
+    RecordProperty("rss_kib_end", int(residentAtEnd));
+    ASSERT_GT(residentAtCheckpoint, 0);
+    // Nothing is allocated per frame, so the only growth allowed is the
+    // allocator's own slack. ASan's quarantine holds every freed block (the
+    // countdown's text cache turns over every second), so there only the
+    // frames are soaked.
+    if (!Sanitized) {
+        EXPECT_LE(residentAtEnd - residentAtCheckpoint, 1024);
+    }
+}
+
+}  // namespace
