@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/headless.h"
 
@@ -62,5 +63,20 @@ void ResumeSound();
 void InitPacing();
 void CaptureFrame();
 void FreeCapture();
+
+// Decodes a PNG into ARGB8888 with the transparency rule applied; false for
+// a missing, damaged or oversized file. Safe on any thread.
+bool DecodePng(const char* path, std::vector<uint32_t>& pixels, int* width, int* height);
+
+// Start-up on two cores (prefetch.cpp): the first image load of a folder
+// starts a worker on its other PNGs; later loads take its results.
+void PrefetchFolderOf(const char* path);
+// True (and the pixels) when the worker decoded this file; false: decode it.
+bool TakePrefetched(const char* path, std::vector<uint32_t>& pixels, int* width, int* height);
+// Joins the worker and frees what no load took; no prefetch for the rest of
+// the run. Called at every Flip (cheap after the first) and at shutdown.
+void FinishPrefetch();
+// Lets the next run prefetch again.
+void ResetPrefetch();
 
 }  // namespace plat::detail

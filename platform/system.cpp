@@ -192,6 +192,7 @@ int Init() {
         }
     }
 
+    InitText();   // looks for the font while the window is being made
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         char why[256];
         std::snprintf(why, sizeof why, "%s", SDL_GetError());
@@ -229,7 +230,6 @@ int Init() {
     rt.globalMouse = driver && !std::strcmp(driver, "x11");
 
     InitSound();
-    InitText();
     InitPacing();
     ResetInput();
     randomEngine.seed(std::random_device{}() ^ static_cast<unsigned>(std::time(nullptr)) ^

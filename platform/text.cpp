@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -44,6 +45,9 @@ struct Measured {
 };
 
 bool ttfReady = false;
+// Finding the font (fontconfig reads its whole configuration) runs beside
+// the window's creation; fontPath is read only after joining it.
+std::thread fontFinder;
 char fontPath[PATH_MAX] = "";
 int fontFaceIndex = 0;
 OpenFont fonts[FontSlots];
@@ -99,6 +103,7 @@ void FindFont() {
 
 // Each size is opened once and kept for the run.
 TTF_Font* CurrentFont() {
+    if (fontFinder.joinable()) fontFinder.join();
     if (!ttfReady || fontPath[0] == '\0') return nullptr;
     for (int i = 0; i < fontCount; ++i)
         if (fonts[i].size == fontSize) return fonts[i].font;
@@ -152,10 +157,11 @@ void InitText() {
     fontCount = 0;
     DropCache();
     ttfReady = TTF_Init() == 0;
-    if (ttfReady) FindFont();
+    if (ttfReady) fontFinder = std::thread(FindFont);
 }
 
 void ShutdownText() {
+    if (fontFinder.joinable()) fontFinder.join();
     DropCache();
     for (int i = 0; i < fontCount; ++i)
         if (fonts[i].font) TTF_CloseFont(fonts[i].font);

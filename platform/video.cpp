@@ -94,7 +94,7 @@ bool PngHeaderFits(FILE* file) {
 // matched on decoded colours, never on palette indexes, so a palette image
 // without exact black keeps every pixel. libpng's simplified reader is used
 // because it reports errors to us instead of printing them.
-bool LoadPixels(const char* path, std::vector<uint32_t>& pixels, int* width, int* height) {
+bool ReadPng(const char* path, std::vector<uint32_t>& pixels, int* width, int* height) {
     if (!path) return false;
     FILE* file = std::fopen(path, "rb");
     if (!file) return false;
@@ -143,7 +143,7 @@ void AddOpaqueTwin(Texture& t, std::vector<uint32_t>* pixels) {
     std::vector<uint32_t> reloaded;
     int w = 0, h = 0;
     if (!pixels) {
-        if (!LoadPixels(t.path.c_str(), reloaded, &w, &h) || w != t.width || h != t.height) return;
+        if (!ReadPng(t.path.c_str(), reloaded, &w, &h) || w != t.width || h != t.height) return;
         pixels = &reloaded;
     }
     for (uint32_t& p : *pixels) p |= 0xFF000000u;
@@ -163,7 +163,8 @@ int TextureFor(const char* path, bool forTiles, bool* fresh) {
 
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
-    if (!LoadPixels(path, pixels, &w, &h)) return -1;
+    PrefetchFolderOf(path);
+    if (!TakePrefetched(path, pixels, &w, &h) && !ReadPng(path, pixels, &w, &h)) return -1;
     bool seeThrough = false;
     for (uint32_t p : pixels)
         if (p < 0xFF000000u) {
@@ -203,6 +204,10 @@ void Draw(const Image& image, const SDL_Rect& dest, bool transparent) {
 }  // namespace
 
 namespace detail {
+
+bool DecodePng(const char* path, std::vector<uint32_t>& pixels, int* width, int* height) {
+    return ReadPng(path, pixels, width, height);
+}
 
 void InitPacing() {
     int hz = 0;
@@ -255,6 +260,7 @@ void FreeCapture() {
 }
 
 void ShutdownImages() {
+    ResetPrefetch();
     for (Texture& t : textures) DestroyTexture(t);
     std::vector<Texture>().swap(textures);
     std::vector<Image>().swap(images);
@@ -274,6 +280,7 @@ void ClearScreen() {
 
 void Flip() {
     if (!rt.renderer) return;
+    FinishPrefetch();   // every picture the game wanted is loaded by now
     const bool headless = headlessState.enabled;
     if (headless) CaptureFrame();
     SDL_RenderPresent(rt.renderer);
