@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Starting up in awkward places: a second copy while one plays, no
+display at all, and no sozai/ folder.
+
+Usage: test_instances.py GAME_BINARY SOURCE_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+
+
+def one_clear_line(text, what):
+    lines = [line for line in text.splitlines() if line.strip()]
+    check(len(lines) == 1 and len(text.splitlines()) == 1,
+          "%s: expected one line on stderr, got %r" % (what, text))
+    return lines[0]
+
+
+def second_copy(s, binary, source, assets):
+    first = s.start_game(binary, cwd=source)
+    first.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+    first.click(390, 385)
+    first.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
+    first.click(123, 165)
+    first.wait_for("game", lambda im: is_permutation(read_board(im, assets, 0)))
+
+    second = s.start_game(binary, cwd=source, wait_window=False)
+    status = second.wait_exit(5)
+    line = one_clear_line(second.stderr_text(), "second copy")
+    check(status == 255, "second copy: exit status %s, not 255" % status)
+    windows = s.run(["xdotool", "search", "--name", "^%s$" % TITLE], check=False).split()
+    check(windows == [first.wid], "second copy left a window: %s" % windows)
+    log("second copy -> 255: %s" % line)
+
+    before = first.shot()
+    time.sleep(0.3)
+    after = first.shot()
+    check(before.px(10, 10) != after.px(10, 10), "the first copy stopped drawing")
+    check(is_permutation(read_board(after, assets, 0)), "the first copy left its game")
+    first.key("Escape")
+    check(first.wait_exit() == 0, "first copy: exit status %s" % first.proc.returncode)
+    log("first copy played on ok")
+
+
+def no_display(s, binary, source):
+    env = base_env(s.runtime_dir)     # no DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER
+    proc = subprocess.Popen([binary], cwd=source, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        out, err = proc.communicate(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        raise Failure("no display: still running 5 s later instead of ending with 255 "
+                      "(a window nobody can see?)")
+    result = subprocess.CompletedProcess([binary], proc.returncode, out, err)
+    line = one_clear_line(result.stderr.decode("utf-8", "replace"), "no display")
+    check(result.returncode == 255, "no display: exit status %s, not 255" % result.returncode)
+    check(result.stdout == b"", "no display: wrote to stdout: %r" % result.stdout)
+    log("no display -> 255: %s" % line)
+
+
+def no_assets(s, binary):
+    # A copy of the binary in a bare tree, so no installed sozai/ can be found
+    # beside it either, started from an empty folder.
+    tree = tempfile.mkdtemp(dir=s.tmp)
+    os.mkdir(os.path.join(tree, "bin"))
+    lone = os.path.join(tree, "bin", "palvo-puzzle")
+    shutil.copy2(binary, lone)
+    empty = tempfile.mkdtemp(dir=s.tmp)
+    game = s.start_game(lone, cwd=empty)
+    colours = set()
+    for _ in range(4):
+        shot = game.shot()
+        # Nothing but the background (the credit text sits at the bottom right).
+        colour = uniform_colour(shot, (0, 0, 680, 570), step=4)
+        check(colour is not None, "without assets something besides the background shows")
+        colours.add(colour)
+        time.sleep(0.15)
+    check(len(colours) >= 3, "background does not cycle without assets: %s" % colours)
+    game.key("Escape")
+    check(game.wait_exit() == 0, "no assets: exit status %s" % game.proc.returncode)
+    log("no sozai/: background cycles, Escape -> 0 ok")
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
+    binary, source = sys.argv[1], sys.argv[2]
+    assets = Assets(os.path.join(source, "sozai"))
+    with session() as s:
+        second_copy(s, binary, source, assets)
+        no_assets(s, binary)
+        no_display(s, binary, source)
+
+
+main(test)

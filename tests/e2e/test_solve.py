@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""One game solved for real: the board is read from a screenshot by matching
+each cell against the sixteen tiles cut from the picture file, solved, and
+played with mouse clicks until the game-clear screen shows.
+
+Usage: test_solve.py GAME_BINARY SOURCE_DIR
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+import slide_solver  # noqa: E402
+
+CLICK_GAP = 0.05     # seconds between clicks: three frames at 60 Hz
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
+    binary, source = sys.argv[1], sys.argv[2]
+    assets = Assets(os.path.join(source, "sozai"))
+    # A picture whose tiles all differ, so the screenshot reads unambiguously.
+    candidates = [p for p in (2, 0, 1, 3, 4, 5) if distinct_tiles(assets, p)]
+    check(candidates, "every picture has two identical tiles; cannot read a board")
+    p = candidates[0]
+    ox, oy, cw, ch = layout_of(p)
+
+    with session() as s:
+        game = s.start_game(binary, cwd=source)
+        game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+        game.click(390, 385)
+        game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
+        left, top, right, bottom = PICTURE_RECTS[p]
+        game.click((left + right) // 2, (top + bottom) // 2)
+
+        def cleared(im):
+            return result_score(im, assets, "gameclear1.png") > 0.99
+
+        clicks = 0
+        for attempt in range(4):
+            shot = game.wait_for(
+                "a readable board", lambda im: cleared(im) or is_permutation(read_board(im, assets, p)))
+            if cleared(shot):
+                break
+            board = read_board(shot, assets, p)
+            started = time.monotonic()
+            moves = slide_solver.solve_any(board)
+            check(moves is not None, "no solution found for %s" % board)
+            log("board %s: %d moves (found in %.1fs)" % (board, len(moves), time.monotonic() - started))
+            # A scramble can leave the board whole; it counts as solved only
+            # after a press inside the board, even one that moves nothing.
+            cells = moves or [0]
+            argv = ["xdotool"]
+            for cell in cells:
+                x = game.x + ox + (cell % 4) * cw + cw // 2
+                y = game.y + oy + (cell // 4) * ch + ch // 2
+                argv += ["mousemove", str(x), str(y), "click", "1", "sleep", str(CLICK_GAP)]
+            s.run(argv, timeout=60)
+            clicks += len(cells)
+            try:
+                game.wait_for("game-clear screen", cleared, timeout=3)
+                break
+            except Failure:
+                # A click lost under load leaves a legal board: read it again.
+                log("not solved after %d clicks; reading the board again" % clicks)
+        else:
+            raise Failure("puzzle not solved after %d clicks" % clicks)
+        log("solved picture %d with %d clicks" % (p + 1, clicks))
+
+        game.key("Escape")
+        check(game.wait_exit() == 0, "Escape: exit status %s" % game.proc.returncode)
+
+
+main(test)

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The window as a window manager (openbox) sees it: title, an 800 x 600
+client area that cannot be resized or maximised, close and minimise
+allowed; and the close button and Alt+F4 both end the game with status 0.
+
+Usage: test_window.py GAME_BINARY SOURCE_DIR
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+
+# Where the default Debian openbox theme puts the close button: the right
+# end of the title bar, above the client area.
+CLOSE_BUTTON = (790, -11)
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo", "xprop", "openbox")
+    binary, source = sys.argv[1], sys.argv[2]
+    assets = Assets(os.path.join(source, "sozai"))
+
+    with session(wm=True) as s:
+        game = s.start_game(binary, cwd=source)
+        game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+        props = s.run(["xprop", "-id", game.wid])
+        check('WM_NAME(STRING) = "%s"' % TITLE in props, "WM_NAME is not %r" % TITLE)
+        check('_NET_WM_NAME(UTF8_STRING) = "%s"' % TITLE in props,
+              "_NET_WM_NAME is not %r" % TITLE)
+        check(game.update_geometry() == (WIDTH, HEIGHT), "client area is not 800 x 600")
+        hints = s.run(["xprop", "-id", game.wid, "WM_NORMAL_HINTS"])
+        low = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        high = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        check(low and high and low.groups() == high.groups() == ("800", "600"),
+              "size hints do not fix 800 x 600:\n" + hints)
+        actions = s.run(["xprop", "-id", game.wid, "_NET_WM_ALLOWED_ACTIONS"])
+        for wanted in ("_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE"):
+            check(wanted in actions, "window manager does not offer " + wanted)
+        for unwanted in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                         "_NET_WM_ACTION_MAXIMIZE_VERT"):
+            check(unwanted not in actions, "window manager offers " + unwanted)
+        s.run(["xdotool", "windowsize", game.wid, "1000", "700"])
+        time.sleep(0.5)
+        check(game.update_geometry() == (WIDTH, HEIGHT), "a resize request changed the size")
+        log("title, size, hints, allowed actions ok")
+
+        game.click(*CLOSE_BUTTON)
+        check(game.wait_exit(5) == 0, "close button: exit status %s" % game.proc.returncode)
+        log("close button -> 0 ok")
+
+        game = s.start_game(binary, cwd=source)
+        game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+        game.click(390, 385)
+        game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
+        game.key("alt+F4")
+        check(game.wait_exit(5) == 0, "Alt+F4: exit status %s" % game.proc.returncode)
+        log("Alt+F4 -> 0 ok")
+
+
+main(test)
