@@ -399,7 +399,8 @@ class Game:
 class Session:
     """A private Xvfb display (and, if asked, openbox) for one test."""
 
-    def __init__(self, wm=False):
+    def __init__(self, wm=False, screen="1024x768x24"):
+        self.screen = screen
         self.tmp = tempfile.mkdtemp(prefix="palvo-e2e-")
         self.runtime_dir = os.path.join(self.tmp, "runtime")
         os.mkdir(self.runtime_dir, 0o700)
@@ -413,7 +414,7 @@ class Session:
     def _start_x(self):
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
              "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             env=self.env)
@@ -491,8 +492,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(wm=False):
-    s = Session(wm)
+def session(wm=False, screen="1024x768x24"):
+    s = Session(wm, screen)
     try:
         yield s
     finally:
