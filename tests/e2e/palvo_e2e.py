@@ -129,7 +129,7 @@ def _parse_netpbm(data):
     return Image(w, h, data[pos:pos + 3 * w * h])
 
 
-def _convert():
+def imagemagick_convert():
     # The real ImageMagick, not a stand-in that may sit earlier on PATH.
     for name in ("/usr/bin/convert-im6.q16", "/usr/bin/convert"):
         if os.path.exists(name):
@@ -143,7 +143,7 @@ _png_cache = {}
 def load_png(path):
     """A PNG file as an Image with its alpha channel, if it has one."""
     if path not in _png_cache:
-        out = subprocess.run([_convert(), path, "-depth", "8", "pam:-"],
+        out = subprocess.run([imagemagick_convert(), path, "-depth", "8", "pam:-"],
                              check=True, stdout=subprocess.PIPE).stdout
         _png_cache[path] = _parse_netpbm(out)
     return _png_cache[path]

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Installed like a Linux game: `cmake --install` to a prefix puts the
+binary, the assets, a valid desktop entry and the icon in their places;
+the installed game, moved elsewhere and started from an unrelated folder,
+finds its assets, while a sozai/ folder in the working folder still wins.
+
+Usage: test_install.py CMAKE BUILD_DIR SOURCE_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+
+MAGENTA = (255, 0, 255)
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
+    cmake, build, source = sys.argv[1], sys.argv[2], sys.argv[3]
+    assets = Assets(os.path.join(source, "sozai"))
+
+    with session() as s:
+        prefix = os.path.join(s.tmp, "prefix")
+        subprocess.run([cmake, "--install", build, "--prefix", prefix],
+                       check=True, stdout=subprocess.DEVNULL)
+        expected = ["bin/palvo-puzzle", "share/applications/palvo-puzzle.desktop",
+                    "share/icons/hicolor/256x256/apps/palvo-puzzle.png"]
+        expected += ["share/palvo-puzzle/sozai/" + name
+                     for name in sorted(os.listdir(os.path.join(source, "sozai")))]
+        missing = [p for p in expected if not os.path.isfile(os.path.join(prefix, p))]
+        check(not missing, "not installed: %s" % missing)
+        check(os.access(os.path.join(prefix, "bin/palvo-puzzle"), os.X_OK),
+              "installed binary is not executable")
+        icon = load_png(os.path.join(prefix, expected[2]))
+        check((icon.width, icon.height) == (256, 256),
+              "icon is %dx%d, not 256x256" % (icon.width, icon.height))
+        if have_tools("desktop-file-validate"):
+            result = subprocess.run(["desktop-file-validate", os.path.join(prefix, expected[1])],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            check(result.returncode == 0 and not result.stdout.strip(),
+                  "desktop-file-validate: %s" % result.stdout.decode(errors="replace"))
+        log("installed files ok")
+
+        # Another prefix than the one installed to: the assets are found
+        # relative to the binary, not at a path fixed at build time.
+        moved = os.path.join(s.tmp, "elsewhere", "opt")
+        os.makedirs(os.path.dirname(moved))
+        shutil.move(prefix, moved)
+        binary = os.path.join(moved, "bin", "palvo-puzzle")
+
+        anywhere = tempfile.mkdtemp(dir=s.tmp)
+        game = s.start_game(binary, cwd=anywhere)
+        game.wait_for("title from the installed assets",
+                      lambda im: title_score(im, assets) > 0.99)
+        game.key("Escape")
+        check(game.wait_exit() == 0, "installed game: exit status %s" % game.proc.returncode)
+        check(os.listdir(anywhere) == [], "the game wrote into its working folder")
+        log("installed game started elsewhere found its assets ok")
+
+        own = tempfile.mkdtemp(dir=s.tmp)
+        os.mkdir(os.path.join(own, "sozai"))
+        subprocess.run([imagemagick_convert(), "-size", "600x250", "xc:#ff00ff",
+                        "PNG24:" + os.path.join(own, "sozai", "title.png")], check=True)
+        game = s.start_game(binary, cwd=own)
+        game.wait_for("title from the working folder's sozai/",
+                      lambda im: uniform_colour(im, (100, 100, 700, 350), step=3) == MAGENTA)
+        game.key("Escape")
+        check(game.wait_exit() == 0, "own sozai/: exit status %s" % game.proc.returncode)
+        log("a sozai/ folder in the working folder wins ok")
+
+
+main(test)
