@@ -1,0 +1,122 @@
+// The game in-process on the headless platform (software renderer, no
+// window system): start-up, and a frame of steady play with every heap
+// allocation counted. Runs from the repository's top so sozai/ is found.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "game/boards.h"
+#include "game/frame.h"
+#include "game/game_state.h"
+#include "platform/headless.h"
+
+// Every allocation in the process goes through these: the game's, the
+// platform's and those of SDL and the libraries below it.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};       // any thread
+thread_local bool onMainThread = false;
+std::atomic<long> mainAllocations{0};   // the game's own thread
+
+void Count()
+{
+    if (!counting.load(std::memory_order_relaxed)) return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (onMainThread) mainAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) { Count(); return __libc_malloc(n); }
+void* calloc(size_t n, size_t m) { Count(); return __libc_calloc(n, m); }
+void* realloc(void* p, size_t n) { Count(); return __libc_realloc(p, n); }
+void* memalign(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
+void* aligned_alloc(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
+int posix_memalign(void** out, size_t a, size_t n)
+{
+    Count();
+    *out = __libc_memalign(a, n);
+    return *out ? 0 : 12;
+}
+}
+
+namespace {
+
+void StartHeadless()
+{
+    plat::headless::Options options;
+    options.captureFrames = false;
+    plat::headless::Enable(options);
+    game = GameState{};
+    if (StartGame() != 0) std::abort();
+}
+
+// Whole start-up: platform, every asset, the first frame, shutdown.
+void BM_StartUpHeadless(benchmark::State& state)
+{
+    for (auto _ : state) {
+        StartHeadless();
+        RunFrame();
+        EndGame();
+    }
+}
+BENCHMARK(BM_StartUpHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Steady play on a landscape picture: the clock runs at 60 frames a second
+// (so the countdown text changes every 60th frame), and the button sweeps
+// the board, moving tiles.
+void BM_PlayFrame(benchmark::State& state)
+{
+    onMainThread = true;
+    StartHeadless();
+    plat::headless::SetCursor(370, 162);   // click picture 2 on the selection
+    game.scene = SceneSelect;
+    plat::headless::SetButtons(1);
+    RunFrame();
+    plat::headless::SetButtons(0);
+    int32_t clock = game.startTime;
+    long frame = 0;
+    auto step = [&] {
+        clock += 1000 / 60 + (frame % 3 == 0);   // 16.67 ms on average
+        plat::headless::SetMilliseconds(clock);
+        const int cell = int(frame / 7 % 16);
+        plat::headless::SetCursor(45 + (cell % 4) * 140 + 70, 100 + (cell / 4) * 100 + 50);
+        plat::headless::SetButtons(frame % 7 < 2);
+        game.scene = ScenePlay;   // should a sweep solve it
+        RunFrame();
+        frame++;
+    };
+    for (int i = 0; i < 600; i++) step();   // caches warm, a full countdown lap of values seen
+
+    long framesWithAllocations = 0;
+    allocations = 0;
+    mainAllocations = 0;
+    long last = 0;
+    counting = true;
+    for (auto _ : state) {
+        step();
+        const long now = mainAllocations.load();
+        framesWithAllocations += now != last;
+        last = now;
+    }
+    counting = false;
+    const double frames = double(state.iterations());
+    state.counters["allocs_per_frame"] = double(mainAllocations.load()) / frames;
+    state.counters["all_threads_allocs_per_frame"] = double(allocations.load()) / frames;
+    state.counters["frames_with_allocs_pct"] = 100.0 * double(framesWithAllocations) / frames;
+    EndGame();
+}
+BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+
+}  // namespace
+
+BENCHMARK_MAIN();
