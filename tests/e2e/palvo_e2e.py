@@ -47,6 +47,14 @@ def check(condition, message):
         raise Failure(message)
 
 
+def one_clear_line(text, what):
+    """The single non-empty line of a program's stderr."""
+    lines = text.splitlines()
+    check(len(lines) == 1 and lines[0].strip(),
+          "%s: expected one line on stderr, got %r" % (what, text))
+    return lines[0]
+
+
 def log(*args):
     print(*args, flush=True)
 

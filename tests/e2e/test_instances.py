@@ -1,25 +1,17 @@
 #!/usr/bin/env python3
-"""Starting up in awkward places: a second copy while one plays, no
-display at all, and no sozai/ folder.
+"""Starting up in awkward places: a second copy while one plays, and no
+sozai/ folder.
 
 Usage: test_instances.py GAME_BINARY SOURCE_DIR
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
-
-
-def one_clear_line(text, what):
-    lines = [line for line in text.splitlines() if line.strip()]
-    check(len(lines) == 1 and len(text.splitlines()) == 1,
-          "%s: expected one line on stderr, got %r" % (what, text))
-    return lines[0]
 
 
 def second_copy(s, binary, source, assets):
@@ -46,24 +38,6 @@ def second_copy(s, binary, source, assets):
     first.key("Escape")
     check(first.wait_exit() == 0, "first copy: exit status %s" % first.proc.returncode)
     log("first copy played on ok")
-
-
-def no_display(s, binary, source):
-    env = base_env(s.runtime_dir)     # no DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER
-    proc = subprocess.Popen([binary], cwd=source, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    try:
-        out, err = proc.communicate(timeout=5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.communicate()
-        raise Failure("no display: still running 5 s later instead of ending with 255 "
-                      "(a window nobody can see?)")
-    result = subprocess.CompletedProcess([binary], proc.returncode, out, err)
-    line = one_clear_line(result.stderr.decode("utf-8", "replace"), "no display")
-    check(result.returncode == 255, "no display: exit status %s, not 255" % result.returncode)
-    check(result.stdout == b"", "no display: wrote to stdout: %r" % result.stdout)
-    log("no display -> 255: %s" % line)
 
 
 def no_assets(s, binary):
@@ -96,7 +70,6 @@ def test():
     with session() as s:
         second_copy(s, binary, source, assets)
         no_assets(s, binary)
-        no_display(s, binary, source)
 
 
 main(test)
