@@ -2,10 +2,13 @@
 // window system): start-up, and a frame of steady play with every heap
 // allocation counted. Runs from the repository's top so sozai/ is found.
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 
 #include "game/boards.h"
 #include "game/frame.h"
@@ -27,11 +30,27 @@ std::atomic<long> allocations{0};       // any thread
 thread_local bool onMainThread = false;
 std::atomic<long> mainAllocations{0};   // the game's own thread
 
+// PALVO_TRACE_ALLOCS=N prints where the first N counted allocations of the
+// game's thread come from (addresses; resolve with addr2line or gdb).
+long traceLeft = 0;
+thread_local bool tracing = false;
+
 void Count()
 {
     if (!counting.load(std::memory_order_relaxed)) return;
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (onMainThread) mainAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (!onMainThread) return;
+    mainAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (traceLeft > 0 && !tracing) {
+        tracing = true;
+        traceLeft--;
+        void* frames[24];
+        const int n = backtrace(frames, 24);
+        static const char line[] = "--- allocation in a frame:\n";
+        if (write(2, line, sizeof line - 1) < 0) {}
+        backtrace_symbols_fd(frames, n, 2);
+        tracing = false;
+    }
 }
 }  // namespace
 
@@ -77,6 +96,11 @@ BENCHMARK(BM_StartUpHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_PlayFrame(benchmark::State& state)
 {
     onMainThread = true;
+    if (const char* n = std::getenv("PALVO_TRACE_ALLOCS")) {
+        void* warm[1];
+        backtrace(warm, 1);   // loads the unwinder now, not inside malloc
+        traceLeft = std::atol(n);
+    }
     StartHeadless();
     plat::headless::SetCursor(370, 162);   // click picture 2 on the selection
     game.scene = SceneSelect;

@@ -47,8 +47,10 @@ row() { rows+=("| $1 | $2 | $3 |"); }
 
 echo "Measuring start-up ($start_runs runs, no window manager)..." >&2
 "$xprobe" start 1 "$top" -- "$game" >/dev/null   # warm the page cache
-start_ms=$("$xprobe" start $start_runs "$top" -- "$game" | median)
-row "Start: process start → first frame presented (median of $start_runs)" "$start_ms ms" "≤ 80 ms"
+starts=$("$xprobe" start $start_runs "$top" -- "$game")
+start_ms=$(echo "$starts" | cut -d' ' -f1 | median)
+start_cpu=$(echo "$starts" | cut -d' ' -f2 | median)
+row "Start: process start → first frame presented (median of $start_runs)" "$start_ms ms (CPU used by then, all threads: $start_cpu ms)" "≤ 80 ms"
 
 # Everything else on one running copy, with a window manager so that the
 # window can lose focus and be minimised.

@@ -6,7 +6,8 @@
 //       Starts the game RUNS times from DIR and prints, per run, the
 //       milliseconds from just before fork() to the first whole-window put
 //       (the first frame presented: the game draws nothing before every
-//       asset is loaded), then ends it with SIGTERM.
+//       asset is loaded) and the CPU milliseconds the game had used by
+//       then, all threads; then ends it with SIGTERM.
 //   xprobe frames PID WINDOW SECONDS
 //       Over SECONDS, counts whole-window puts into WINDOW and the CPU time
 //       and context switches (wake-ups) of every thread of PID.
@@ -80,6 +81,26 @@ bool IsFramePut(const XDamageNotifyEvent& e)
     return int64_t(e.area.width) * e.area.height * 2 >= int64_t(e.geometry.width) * e.geometry.height;
 }
 
+// CPU time of the whole process so far, threads that ended included, in
+// clock ticks turned into milliseconds (10 ms steps).
+double ProcessCpuMs(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    char buffer[1024];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    buffer[n] = '\0';
+    const char* p = std::strrchr(buffer, ')');   // the name may hold spaces
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                          &stime) != 2)
+        return -1;
+    return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 int Start(int runs, const char* dir, char** command)
 {
     Damage x = OpenDisplay();
@@ -99,13 +120,16 @@ int Start(int runs, const char* dir, char** command)
             execvp(command[0], command);
             _exit(127);
         }
-        double firstFrame = -1;
+        double firstFrame = -1, cpuMs = -1;
         XEvent e;
         while (firstFrame < 0 && NextEvent(x.display, &e, 10000)) {
             if (e.type == CreateNotify) {
                 XDamageCreate(x.display, e.xcreatewindow.window, XDamageReportRawRectangles);
             } else if (e.type == x.eventBase + XDamageNotify) {
-                if (IsFramePut(reinterpret_cast<XDamageNotifyEvent&>(e))) firstFrame = NowMs() - t0;
+                if (IsFramePut(reinterpret_cast<XDamageNotifyEvent&>(e))) {
+                    firstFrame = NowMs() - t0;
+                    cpuMs = ProcessCpuMs(pid);
+                }
             }
         }
         kill(pid, SIGTERM);
@@ -116,7 +140,7 @@ int Start(int runs, const char* dir, char** command)
             return 1;
         }
         times.push_back(firstFrame);
-        std::printf("%.1f\n", firstFrame);
+        std::printf("%.1f %.0f\n", firstFrame, cpuMs);
         std::fflush(stdout);
         usleep(100000);   // let the server settle between runs
     }
