@@ -20,7 +20,7 @@
 #include "game/game_state.h"
 #include "platform/headless.h"
 #include "tests/game/game_fixture.h"
-#include "tests/reliability/proc_memory.h"
+#include "tests/reliability/support.h"
 #include "tests/support/png_writer.h"
 
 namespace fs = std::filesystem;
@@ -233,7 +233,7 @@ protected:
         char pattern[] = "/tmp/palvo-bad-asset-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        fixture::WriteAssets(dir_, top_);
+        reliability::CopyFixtureAssets(dir_, top_);
         hasMusic_ = fs::exists(fs::path(dir_) / "sozai" / "bgm.mp3");
     }
     void TearDown() override
@@ -445,7 +445,7 @@ TEST(HugeImageTest, RefusedWithoutAllocatingItsClaimedSize)
     char pattern[] = "/tmp/palvo-huge-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
-    fixture::WriteAssets(dir, top);
+    reliability::CopyFixtureAssets(dir, top);
     fs::current_path(dir);
     game = GameState{};
     plat::headless::Enable();

@@ -18,7 +18,7 @@
 #include "game/game_state.h"
 #include "platform/headless.h"
 #include "tests/game/game_fixture.h"
-#include "tests/reliability/proc_memory.h"
+#include "tests/reliability/support.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +88,7 @@ protected:
         char pattern[] = "/tmp/palvo-soak-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        fixture::WriteAssets(dir_, top_);
+        reliability::CopyFixtureAssets(dir_, top_);
         fs::current_path(dir_);
         game = GameState{};
         plat::headless::Enable();

@@ -1,8 +1,17 @@
 // This process's memory as the kernel counts it, for the flat-memory and
-// no-huge-allocation checks.
+// no-huge-allocation checks; and the fixture folder the suites start from.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+namespace reliability {
+
+// Puts the colour-coded fixture assets into dir/sozai/: a copy of those
+// written at build time, or written afresh when there are none.
+void CopyFixtureAssets(const std::string& dir, const std::string& repoTop);
+
+}  // namespace reliability
 
 namespace procmem {
 
