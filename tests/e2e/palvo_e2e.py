@@ -88,9 +88,6 @@ class Image:
         return Image(right - left, bottom - top, b"".join(rows),
                      b"".join(arows) if self.alpha is not None else None)
 
-    def region_bytes(self, rect):
-        return self.crop(*rect).rgb
-
 
 def _parse_netpbm(data):
     """Parses binary PPM (P6) or PAM (P7) as ImageMagick writes them."""
@@ -297,6 +294,15 @@ def base_env(runtime_dir):
     return env
 
 
+def _die_with_parent():
+    # A test killed on timeout must not leave its X server or game behind.
+    try:
+        import ctypes
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
 def cpu_ticks(pid):
     """User + system clock ticks of the process's main thread."""
     with open("/proc/%d/task/%d/stat" % (pid, pid)) as f:
@@ -414,7 +420,8 @@ class Session:
         os.mkdir(self.runtime_dir, 0o700)
         self.env = base_env(self.runtime_dir)
         self.procs = []
-        self.artefacts = os.environ.get("PALVO_E2E_ARTEFACTS", self.tmp)
+        # Screens of failed waits are kept here, outside the session's folder.
+        self.artefacts = os.environ.get("PALVO_E2E_ARTEFACTS", tempfile.gettempdir())
         self._start_x()
         if wm:
             self._start_openbox()
@@ -425,7 +432,7 @@ class Session:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
              "-noreset", "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env=self.env)
+            env=self.env, preexec_fn=_die_with_parent)
         os.close(write_fd)
         self.procs.append(xvfb)
         number = b""
@@ -464,7 +471,7 @@ class Session:
         return result.stdout
 
     def spawn(self, argv, env=None, **kw):
-        proc = subprocess.Popen(argv, env=env or self.env, **kw)
+        proc = subprocess.Popen(argv, env=env or self.env, preexec_fn=_die_with_parent, **kw)
         self.procs.append(proc)
         return proc
 
@@ -483,8 +490,10 @@ class Session:
         if image is None:
             return "(none)"
         name = "".join(c if c.isalnum() else "-" for c in what)[:60]
-        path = os.path.join(self.artefacts, "failed-%s.ppm" % name)
-        save_ppm(image, path)
+        ppm = os.path.join(self.tmp, "failed.ppm")
+        save_ppm(image, ppm)
+        path = os.path.join(self.artefacts, "failed-%s.png" % name)
+        subprocess.run([imagemagick_convert(), ppm, path], check=False)
         return path
 
     def close(self):
