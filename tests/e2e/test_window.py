@@ -13,9 +13,17 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
 
-# Where the default Debian openbox theme puts the close button: the right
-# end of the title bar, above the client area.
-CLOSE_BUTTON = (790, -11)
+
+
+def close_button(s, game):
+    """Where openbox draws the close button, in client pixels: the right end
+    of the title bar (its default layout), roughly a title bar's height wide."""
+    extents = s.run(["xprop", "-id", game.wid, "_NET_FRAME_EXTENTS"])
+    found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", extents)
+    check(found, "no frame extents from the window manager: " + extents)
+    title_bar = int(found.group(3))
+    check(title_bar >= 10, "window has no title bar (%d px)" % title_bar)
+    return WIDTH - title_bar // 2, -(title_bar // 2)
 
 
 def test():
@@ -47,7 +55,7 @@ def test():
         check(game.update_geometry() == (WIDTH, HEIGHT), "a resize request changed the size")
         log("title, size, hints, allowed actions ok")
 
-        game.click(*CLOSE_BUTTON)
+        game.click(*close_button(s, game))
         check(game.wait_exit(5) == 0, "close button: exit status %s" % game.proc.returncode)
         log("close button -> 0 ok")
 
