@@ -51,6 +51,20 @@ extern Settings settings;
 extern Headless headlessState;
 extern Runtime rt;
 
+// Libraries below us (ALSA, the MP3 decoder, Wayland's client) print their
+// own complaints to stderr, and the layer prints nothing but Init's one line:
+// while one of them works, stderr goes nowhere.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // Per-area set-up and tear-down, called by Init/Shutdown in system.cpp.
 void ResetInput();
 void InitText();

@@ -2,11 +2,6 @@
 // MP3 to a few kilobytes of memory instead of its whole decoded length.
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include <vector>
 
 #include "platform/internal.h"
@@ -30,31 +25,6 @@ Sound* FindSound(Handle handle) {
     if (!rt.audio || handle < 0 || handle >= static_cast<Handle>(sounds.size())) return nullptr;
     return &sounds[static_cast<size_t>(handle)];
 }
-
-// The MP3 decoder prints notes about damaged files straight to stderr, and
-// the layer prints nothing: while a file is opened, stderr goes nowhere.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (devNull < 0) return;
-        saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-        if (saved_ >= 0) dup2(devNull, 2);
-        close(devNull);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 bool ChunkPlaying(const Sound& s) {
     return s.channel >= 0 && Mix_Playing(s.channel) && Mix_GetChunk(s.channel) == s.chunk;

@@ -21,6 +21,22 @@ namespace plat::detail {
 Settings settings;
 Headless headlessState;
 Runtime rt;
+
+QuietStderr::QuietStderr() {
+    std::fflush(stderr);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull < 0) return;
+    saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) dup2(devNull, 2);
+    close(devNull);
+}
+
+QuietStderr::~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+}
 }  // namespace plat::detail
 
 namespace plat {
@@ -183,6 +199,10 @@ int Init() {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         if (!std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    } else if (!std::getenv("SDL_VIDEODRIVER")) {
+        // Without a display SDL would quietly fall back to its offscreen
+        // driver, and the game would run in a window nobody can see.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     }
 
     if (!headless || headlessState.options.singleInstance) {
@@ -193,7 +213,12 @@ int Init() {
     }
 
     InitText();   // looks for the font while the window is being made
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    int videoFailed;
+    {
+        QuietStderr quiet;
+        videoFailed = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (videoFailed != 0) {
         char why[256];
         std::snprintf(why, sizeof why, "%s", SDL_GetError());
         UndoInit();
