@@ -75,21 +75,25 @@ class Canvas:
         out[out[..., 3] == 0, :3] = 0
         return out
 
-    def save(self, path, opaque=False):
-        write_png(path, self.rgba8(opaque))
+    def save(self, path, opaque=False, level=9):
+        rgba = self.rgba8(opaque)
+        write_png(path, rgba[..., :3] if opaque else rgba, level)
 
 
-def write_png(path, rgba):
-    h, w, _ = rgba.shape
-    raw = b"".join(b"\x00" + rgba[r].tobytes() for r in range(h))
+def write_png(path, pixels, level=9):
+    """Writes an HxWx4 (RGBA) or HxWx3 (RGB) uint8 array as an 8-bit PNG,
+    deflated at zlib `level` (0: stored, which decodes fastest)."""
+    h, w, channels = pixels.shape
+    raw = b"".join(b"\x00" + pixels[r].tobytes() for r in range(h))
 
     def chunk(tag, data):
         c = struct.pack(">I", len(data)) + tag + data
         return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    colour_type = 6 if channels == 4 else 2
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, level))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)

@@ -8,6 +8,11 @@ from gfx import (Canvas, blur, circle, dilate, ellipse, fbm, grain, hexc, hsv, m
                  noise1d, polygon, ramp, rrect, segment, smoothstep, subtract, union,
                  bbox)
 
+# The puzzle pictures are most of what the game loads before its first frame.
+# Stored without deflate and without alpha they take 0.65 MB each instead of
+# 0.4 MB, and decode about three times faster: inflating is what costs.
+PictureLevel = 0
+
 
 def finish(c, seed, amount=0.018):
     """Film grain and a soft vignette: no two patches of a gradient match."""
@@ -136,7 +141,7 @@ def picture_balloons(path):
         return base * (0.9 + 0.2 * ripple)[..., None] + glint[..., None] * 0.5
     c.shape(ellipse(300, 548, 150, 26), (150, 520, 400, 560), lake_col)
     finish(c, 101)
-    c.save(path, opaque=True)
+    c.save(path, opaque=True, level=PictureLevel)
 
 
 # ------------------------------------------------------------ 2: night city
@@ -251,7 +256,7 @@ def picture_city(path):
     c.shape(polygon([(161, 302), (188, 326), (161, 326)]), (158, 298, 192, 330), hexc("e8e0d0"))
     c.shape(circle(135, 326, 2.5), (130, 320, 140, 332), hexc("ffd27a"))
     finish(c, 102)
-    c.save(path, opaque=True)
+    c.save(path, opaque=True, level=PictureLevel)
 
 
 # ------------------------------------------------------------ 3: coral reef
@@ -406,7 +411,7 @@ def picture_reef(path):
         c.shape(circle(bx - r * 0.3, by - r * 0.3, r * 0.35), (bx - r - 2, by - r - 2, bx + r + 2, by + r + 2),
                 (1, 1, 1), opacity=0.8)
     finish(c, 103)
-    c.save(path, opaque=True)
+    c.save(path, opaque=True, level=PictureLevel)
 
 
 # ------------------------------------------------------------ 4: stained glass
@@ -534,7 +539,7 @@ def picture_glass(path):
     c.shape(rrect(30, 528, 370, 546, 3), (26, 524, 374, 550), hexc("a89878"))
     c.shape(rrect(30, 543, 370, 548, 2), (26, 540, 374, 552), hexc("7a6a54"))
     finish(c, 104, 0.012)
-    c.save(path, opaque=True)
+    c.save(path, opaque=True, level=PictureLevel)
 
 
 # ------------------------------------------------------------ 5: mountain lake
@@ -643,7 +648,7 @@ def picture_mountains(path):
     c.shape(circle(435, 310, 5), (428, 303, 442, 317), hexc("ffcc99"))
     c.shape(rrect(430, 313, 440, 320, 2), (428, 311, 442, 322), hexc("2060c0"))
     finish(c, 105)
-    c.save(path, opaque=True)
+    c.save(path, opaque=True, level=PictureLevel)
 
 
 # ------------------------------------------------------------ 6: tulip field
@@ -720,7 +725,7 @@ def picture_tulips(path):
         c.shape(segment(hubx, huby, ex, ey, 1.6), bbox([(hubx, huby), (ex, ey)], 3), hexc("5a3a2a"))
     c.shape(circle(hubx, huby, 4), (hubx - 6, huby - 6, hubx + 6, huby + 6), hexc("3a2a1e"))
     finish(c, 106)
-    c.save(path, opaque=True)
+    c.save(path, opaque=True, level=PictureLevel)
 
 
 PICTURES = {
