@@ -27,8 +27,11 @@ void StartPlatform()
     plat::SetDrawToBackBuffer();
 }
 
-void RemoveFolder()
+// libFuzzer ends with exit(): shut the platform down first, as the game
+// does, so its worker threads are joined before their destructors run.
+void AtExit()
 {
+    plat::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -39,8 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     folder = "/tmp/palvo-fuzz-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
-    std::atexit(RemoveFolder);
     StartPlatform();
+    std::atexit(AtExit);
     return 0;
 }
 
