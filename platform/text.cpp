@@ -1,5 +1,7 @@
-// Text in the Japanese gothic default font, unantialiased, with a small
-// cache so that text drawn every frame is rendered once, not every frame.
+// Text in the Japanese gothic default font, unantialiased. Text is drawn
+// glyph by glyph from a cache of rendered glyphs, so a text that changes
+// every second (the countdown) costs no rendering and no allocation once its
+// few glyphs have been seen.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -22,26 +24,21 @@ namespace {
 
 constexpr int DefaultFontSize = 16;
 constexpr int FontSlots = 8;
-constexpr int CacheSlots = 16;
-constexpr int CacheTextBytes = 128;  // longer texts are rendered uncached
+constexpr int GlyphSlots = 256;   // far more than the game's texts hold
 
 struct OpenFont {
     int size;
     TTF_Font* font;  // nullptr when that size failed to open: not retried
 };
-struct Rendered {
-    char text[CacheTextBytes];
+struct Glyph {
+    uint32_t codepoint;
     int size;
     Colour colour;
-    SDL_Texture* texture;
+    SDL_Texture* texture;  // a line-high box with the glyph at its pen origin
     int w, h;
-    uint64_t lastUse;
-};
-struct Measured {
-    char text[CacheTextBytes];
-    int size;
-    int width;
-    uint64_t lastUse;
+    int offset;            // where the box starts relative to the pen
+    int advance;
+    uint64_t lastUse;      // 0: empty slot
 };
 
 bool ttfReady = false;
@@ -53,8 +50,7 @@ int fontFaceIndex = 0;
 OpenFont fonts[FontSlots];
 int fontCount = 0;
 int fontSize = DefaultFontSize;
-Rendered rendered[CacheSlots];
-Measured measured[CacheSlots];
+Glyph glyphs[GlyphSlots];
 uint64_t useClock = 0;
 int renderCount = 0;
 
@@ -128,24 +124,60 @@ SDL_Color ToSdl(Colour c) {
                      static_cast<Uint8>(c), 255};
 }
 
-SDL_Texture* Render(TTF_Font* font, const char* text, Colour colour, int* w, int* h) {
+// One UTF-8 character from text (at most `left` bytes); malformed bytes
+// read as U+FFFD one at a time, so no input stops the walk.
+int NextCodepoint(const char* text, size_t left, uint32_t* codepoint) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const int length = p[0] < 0x80 ? 1 : (p[0] >> 5) == 6 ? 2 : (p[0] >> 4) == 14 ? 3
+                     : (p[0] >> 3) == 30 ? 4 : 0;
+    bool valid = length > 0 && size_t(length) <= left;
+    uint32_t c = length == 1 ? p[0] : length == 2 ? p[0] & 0x1Fu : length == 3 ? p[0] & 0x0Fu : p[0] & 0x07u;
+    for (int i = 1; valid && i < length; ++i) {
+        valid = (p[i] >> 6) == 2;
+        c = c << 6 | (p[i] & 0x3Fu);
+    }
+    *codepoint = valid ? c : 0xFFFDu;
+    return valid ? length : 1;
+}
+
+// Pen advance and left bearing of a glyph; SDL_ttf keeps the metrics of
+// glyphs it has seen, so asking again costs nothing.
+void Metrics(TTF_Font* font, uint32_t codepoint, int* advance, int* offset) {
+    int minx = 0, maxx = 0, miny = 0, maxy = 0;
+    *advance = 0;
+    if (TTF_GlyphMetrics32(font, codepoint, &minx, &maxx, &miny, &maxy, advance) != 0) *advance = 0;
+    *offset = minx < 0 ? minx : 0;
+}
+
+Glyph* GlyphFor(TTF_Font* font, uint32_t codepoint, Colour colour) {
+    Glyph* oldest = &glyphs[0];
+    for (Glyph& g : glyphs) {
+        if (g.lastUse && g.codepoint == codepoint && g.size == fontSize && g.colour == colour) {
+            g.lastUse = useClock;
+            return &g;
+        }
+        if (g.lastUse < oldest->lastUse) oldest = &g;
+    }
+    Glyph& g = *oldest;
+    if (g.texture) SDL_DestroyTexture(g.texture);
+    g = Glyph{codepoint, fontSize, colour, nullptr, 0, 0, 0, 0, useClock};
+    Metrics(font, codepoint, &g.advance, &g.offset);
     ++renderCount;
-    SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, ToSdl(colour));
-    if (!surface) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(rt.renderer, surface);
-    *w = surface->w;
-    *h = surface->h;
-    SDL_FreeSurface(surface);
-    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
+    if (SDL_Surface* surface = TTF_RenderGlyph32_Solid(font, codepoint, ToSdl(colour))) {
+        g.texture = SDL_CreateTextureFromSurface(rt.renderer, surface);
+        g.w = surface->w;
+        g.h = surface->h;
+        SDL_FreeSurface(surface);
+        if (g.texture) SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
+    }
+    return &g;
 }
 
 void DropCache() {
-    for (Rendered& r : rendered) {
-        if (r.texture) SDL_DestroyTexture(r.texture);
-        r = Rendered{};
+    for (Glyph& g : glyphs) {
+        if (g.texture) SDL_DestroyTexture(g.texture);
+        g = Glyph{};
     }
-    for (Measured& m : measured) m = Measured{};
 }
 
 }  // namespace
@@ -183,41 +215,24 @@ Colour MakeColour(int r, int g, int b) {
 }
 
 void DrawText(int x, int y, const char* text, Colour colour) {
-    if (!text || !*text || !rt.renderer) return;
+    if (!text || !rt.renderer) return;
     TTF_Font* font = CurrentFont();
     if (!font) return;
     ++useClock;
-    const size_t length = std::strlen(text);
-    if (length >= CacheTextBytes) {
-        int w, h;
-        if (SDL_Texture* texture = Render(font, text, colour, &w, &h)) {
-            SDL_Rect dest{x, y, w, h};
-            SDL_RenderCopy(rt.renderer, texture, nullptr, &dest);
-            SDL_DestroyTexture(texture);
+    size_t left = std::strlen(text);
+    int pen = x;
+    while (left > 0) {
+        uint32_t codepoint;
+        const int used = NextCodepoint(text, left, &codepoint);
+        text += used;
+        left -= size_t(used);
+        const Glyph* g = GlyphFor(font, codepoint, colour);
+        if (g->texture) {
+            SDL_Rect dest{pen + g->offset, y, g->w, g->h};
+            SDL_RenderCopy(rt.renderer, g->texture, nullptr, &dest);
         }
-        return;
+        pen += g->advance;
     }
-    Rendered* hit = nullptr;
-    Rendered* oldest = &rendered[0];
-    for (Rendered& r : rendered) {
-        if (r.texture && r.size == fontSize && r.colour == colour && !std::strcmp(r.text, text)) {
-            hit = &r;
-            break;
-        }
-        if (!r.texture || (oldest->texture && r.lastUse < oldest->lastUse)) oldest = &r;
-    }
-    if (!hit) {
-        hit = oldest;
-        if (hit->texture) SDL_DestroyTexture(hit->texture);
-        hit->texture = Render(font, text, colour, &hit->w, &hit->h);
-        if (!hit->texture) return;
-        std::memcpy(hit->text, text, length + 1);
-        hit->size = fontSize;
-        hit->colour = colour;
-    }
-    hit->lastUse = useClock;
-    SDL_Rect dest{x, y, hit->w, hit->h};
-    SDL_RenderCopy(rt.renderer, hit->texture, nullptr, &dest);
 }
 
 void DrawFormattedText(int x, int y, Colour colour, const char* format, ...) {
@@ -231,41 +246,23 @@ void DrawFormattedText(int x, int y, Colour colour, const char* format, ...) {
     DrawText(x, y, buffer, colour);
 }
 
+// The pen's travel over the text, which is where DrawText stops drawing.
 int GetTextWidth(const char* text, int length) {
     if (!text || length <= 0) return 0;
     TTF_Font* font = CurrentFont();
     if (!font) return 0;
-    char buffer[CacheTextBytes * 4];
-    size_t n = 0;
-    while (n < static_cast<size_t>(length) && n + 1 < sizeof buffer && text[n]) {
-        buffer[n] = text[n];
-        ++n;
+    size_t left = strnlen(text, size_t(length));
+    int width = 0;
+    while (left > 0) {
+        uint32_t codepoint;
+        const int used = NextCodepoint(text, left, &codepoint);
+        text += used;
+        left -= size_t(used);
+        int advance, offset;
+        Metrics(font, codepoint, &advance, &offset);
+        width += advance;
     }
-    buffer[n] = '\0';
-    if (n == 0) return 0;
-    ++useClock;
-    // Measuring shapes the text anew each time (and allocates), so widths
-    // asked every frame are remembered like rendered texts.
-    const bool cacheable = n < CacheTextBytes;
-    Measured* oldest = &measured[0];
-    if (cacheable) {
-        for (Measured& m : measured) {
-            if (m.size == fontSize && m.lastUse && !std::strcmp(m.text, buffer)) {
-                m.lastUse = useClock;
-                return m.width;
-            }
-            if (m.lastUse < oldest->lastUse) oldest = &m;
-        }
-    }
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, buffer, &w, &h) != 0) return 0;
-    if (cacheable) {
-        std::memcpy(oldest->text, buffer, n + 1);
-        oldest->size = fontSize;
-        oldest->width = w;
-        oldest->lastUse = useClock;
-    }
-    return w;
+    return width;
 }
 
 namespace headless {

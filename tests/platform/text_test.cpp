@@ -103,7 +103,7 @@ TEST_F(TextTest, SizeIsSixteenUntilSetAndThenStays) {
     EXPECT_GT(big, 3 * initial);
 }
 
-TEST_F(TextTest, RepeatedTextIsRenderedOnce) {
+TEST_F(TextTest, EachGlyphIsRenderedOnce) {
     const plat::Colour white = plat::MakeColour(255, 255, 255);
     const plat::Colour red = plat::MakeColour(255, 0, 0);
     const int start = TextRenderCount();
@@ -114,19 +114,21 @@ TEST_F(TextTest, RepeatedTextIsRenderedOnce) {
             plat::SetFontSize(12);
             plat::DrawText(300, 400, "GAME CLEAR", white);
         });
-    EXPECT_EQ(TextRenderCount() - start, 3) << "two countdown values and one message";
+    // 2, 4, 0, then 3 and 9 for 239; G, A, M, E, space, C, L, R.
+    EXPECT_EQ(TextRenderCount() - start, 5 + 8) << "a countdown costs only its new digits";
 
     // Colour and size are part of what was rendered.
     const int before = TextRenderCount();
     Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", red); });
     plat::SetFontSize(16);
     Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", white); });
-    EXPECT_EQ(TextRenderCount() - before, 2);
+    EXPECT_EQ(TextRenderCount() - before, 2 * 8);
 
-    // The right texture comes back after other texts pushed some out.
-    for (int i = 0; i < 40; ++i) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%d", i);
+    // The right glyph comes back after 300 others pushed it out.
+    Frame([&] { plat::DrawText(100, 100, "あ", white); });
+    for (int i = 0; i < 300; ++i) {
+        const unsigned c = 0x4E00u + unsigned(i);   // CJK ideographs, 3 bytes each
+        const char text[] = {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F)), 0};
         Frame([&] { plat::DrawText(0, 0, text, white); });
     }
     Frame([&] { plat::DrawText(100, 100, "あ", white); });
@@ -142,11 +144,15 @@ TEST_F(TextTest, LongAndEmptyTextsAreSafe) {
         plat::DrawText(0, 0, longText.c_str(), plat::MakeColour(255, 255, 255));
         plat::DrawText(0, 100, "", plat::MakeColour(255, 255, 255));
         plat::DrawText(0, 100, nullptr, plat::MakeColour(255, 255, 255));
+        // Malformed and cut-off UTF-8 draws replacement marks, never reads on.
+        plat::DrawText(0, 300, "\xff\xfe A \xe3\x81", plat::MakeColour(255, 255, 255));
         plat::DrawFormattedText(0, 200, plat::MakeColour(255, 255, 255), "%s", longText.c_str());
     });
     EXPECT_GT(InkIn(0, 0, 800, 40, White).count, 0);
     EXPECT_EQ(InkIn(0, 100, 800, 130, White).count, 0);
     EXPECT_GT(plat::GetTextWidth(longText.c_str(), int(longText.size())), 800);
+    EXPECT_GT(InkIn(0, 300, 800, 330, White).count, 0);
+    EXPECT_GT(plat::GetTextWidth("\xe3\x81", 2), 0);
 }
 
 TEST_F(TextTest, ColoursAndScreenState) {
