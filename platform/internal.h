@@ -41,7 +41,7 @@ struct Runtime {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Cursor* cursor = nullptr;
-    bool audio = false;          // mixer open: sounds can load and play
+    bool audio = false;          // audio device usable: sounds can load and play
     bool globalMouse = false;    // driver reports the pointer outside the window
     uint64_t startTicks = 0;
     int lockFd = -1;

@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=$1
-packages="sdl2 SDL2_image SDL2_mixer SDL2_ttf fontconfig libpng"
+packages="sdl2 SDL2_ttf fontconfig libpng libmpg123"
 # shellcheck disable=SC2046
 clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
