@@ -1,12 +1,22 @@
-// Sound through the mixer on SDL's dummy audio driver (the test environment
-// sets SDL_AUDIODRIVER=dummy, which plays in real time without a card).
+// Sound on SDL's dummy audio driver (the test environment sets
+// SDL_AUDIODRIVER=dummy, which plays in real time without a card).
+#include <fcntl.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "tests/platform/support.h"
+// The window-suspend hooks are not part of the game's API; PumpMessages
+// calls them only for a real window, so the test calls them directly.
+#include "platform/internal.h"
 
 using namespace palvo_test;
 
 namespace {
 
-const char* const Tone = PALVO_FIXTURE_DIR "/tone.mp3";  // 0.3 s
+const char* const Tone = PALVO_FIXTURE_DIR "/tone.mp3";      // 0.3 s, mono, 22.05 kHz
+const char* const Tone48 = PALVO_FIXTURE_DIR "/tone48.mp3";  // 0.3 s, stereo, 48 kHz
+constexpr Uint64 ToneMs = 300;
 
 // Waits, bounded, until the sound stops; returns its last playing state.
 int WaitForEnd(plat::Handle sound, int maxMs) {
@@ -16,6 +26,52 @@ int WaitForEnd(plat::Handle sound, int maxMs) {
         state = plat::IsSoundPlaying(sound);
     }
     return state;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything written to fd 2 while it lives, readable once it is done.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& path) : path_(path) {
+        std::fflush(stderr);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        saved_ = dup(2);
+        dup2(fd, 2);
+        close(fd);
+    }
+    std::string Finish() {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        const std::vector<uint8_t> bytes = ReadBytes(path_);
+        return {bytes.begin(), bytes.end()};
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+// SDL names the thread of an open playback device "SDLAudioP<n>", from
+// inside the thread: a new one may take a moment to show its name.
+int AudioThreads(int expected) {
+    int count = 0;
+    for (int waited = 0; waited <= 1000; waited += 10) {
+        count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name.rfind("SDLAudio", 0) == 0) ++count;
+        }
+        if (count == expected) break;
+        SDL_Delay(10);
+    }
+    return count;
 }
 
 using SoundTest = HeadlessTest;
@@ -36,17 +92,128 @@ TEST_F(SoundTest, MusicPlaysOnceAndStopsAtItsEnd) {
     EXPECT_EQ(plat::IsSoundPlaying(tone), 0);
 }
 
+TEST_F(SoundTest, ReplayAfterTheEndPlaysTheWholeSoundAgain) {
+    // Both rates the songs come in, and mono as well as stereo.
+    for (const char* file : {Tone, Tone48}) {
+        const plat::Handle tone = plat::LoadSound(file, 3);
+        ASSERT_GE(tone, 0) << file;
+        for (int round = 0; round < 2; ++round) {
+            const Uint64 start = SDL_GetTicks64();
+            plat::PlaySound(tone);
+            ASSERT_EQ(WaitForEnd(tone, 5000), 0) << file << " round " << round;
+            // A decoder left at its end would report the end at once.
+            EXPECT_GE(SDL_GetTicks64() - start, ToneMs / 2) << file << " round " << round;
+        }
+    }
+}
+
+TEST_F(SoundTest, PlayingAgainRestartsFromTheBeginning) {
+    const plat::Handle tone = plat::LoadSound(Tone, 3);
+    ASSERT_GE(tone, 0);
+    Uint64 start = SDL_GetTicks64();
+    plat::PlaySound(tone);
+    ASSERT_EQ(WaitForEnd(tone, 5000), 0);
+    const Uint64 whole = SDL_GetTicks64() - start;  // as this driver plays it
+
+    plat::PlaySound(tone);
+    SDL_Delay(static_cast<Uint32>(whole * 2 / 3));
+    ASSERT_EQ(plat::IsSoundPlaying(tone), 1);
+    start = SDL_GetTicks64();
+    plat::PlaySound(tone);
+    ASSERT_EQ(WaitForEnd(tone, 5000), 0);
+    EXPECT_GT(SDL_GetTicks64() - start, whole * 2 / 3) << "went on from where it was";
+}
+
+TEST_F(SoundTest, SoundsPlayAndStopIndependently) {
+    const plat::Handle a = plat::LoadSound(Tone, 3);
+    const plat::Handle b = plat::LoadSound(Tone48, 3);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    plat::PlaySound(a);
+    plat::PlaySound(b);
+    EXPECT_EQ(plat::IsSoundPlaying(a), 1);
+    EXPECT_EQ(plat::IsSoundPlaying(b), 1);
+    plat::StopSound(a);
+    EXPECT_EQ(plat::IsSoundPlaying(a), 0);
+    EXPECT_EQ(plat::IsSoundPlaying(b), 1);
+    EXPECT_EQ(WaitForEnd(b, 5000), 0);
+}
+
+TEST_F(SoundTest, UnplayableFilesGiveNoHandleAndPrintNothing) {
+    const std::vector<uint8_t> tone = ReadBytes(Tone);
+    ASSERT_GT(tone.size(), 200u);
+    std::vector<uint8_t> noise(20000);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    struct Case { const char* name; std::vector<uint8_t> bytes; };
+    const Case cases[] = {
+        {"empty", {}},
+        {"zeros", std::vector<uint8_t>(64, 0)},
+        {"noise", noise},
+        {"text", {'I', 'D', '3', ' ', 'n', 'o', 't', ' ', 'r', 'e', 'a', 'l', 'l', 'y'}},
+        {"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}},
+        {"header only", std::vector<uint8_t>(tone.begin(), tone.begin() + 4)},
+        {"cut inside the first frame", std::vector<uint8_t>(tone.begin(), tone.begin() + 40)},
+    };
+    StderrCapture capture(dir.File("stderr.txt"));
+    std::vector<plat::Handle> got;
+    for (const Case& c : cases) {
+        WriteBytes(dir.File("bad.mp3"), c.bytes);
+        got.push_back(plat::LoadSound(dir.File("bad.mp3").c_str(), 3));
+    }
+    got.push_back(plat::LoadSound(dir.File("missing.mp3").c_str(), 3));
+    got.push_back(plat::LoadSound(dir.Path().c_str(), 3));  // a folder
+    // A file cut after a few frames still plays what it has.
+    WriteBytes(dir.File("short.mp3"), std::vector<uint8_t>(tone.begin(), tone.begin() + 500));
+    const plat::Handle cut = plat::LoadSound(dir.File("short.mp3").c_str(), 3);
+    plat::PlaySound(cut);
+    const int cutEnd = WaitForEnd(cut, 5000);
+    const std::string printed = capture.Finish();
+
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(got[i], plat::NoHandle) << cases[i].name;
+    EXPECT_EQ(got[std::size(cases)], plat::NoHandle) << "missing";
+    EXPECT_EQ(got[std::size(cases) + 1], plat::NoHandle) << "folder";
+    EXPECT_GE(cut, 0);
+    EXPECT_EQ(cutEnd, 0);
+    EXPECT_EQ(printed, "");
+}
+
 TEST_F(SoundTest, InvalidHandlesNeverReadAsStopped) {
     const plat::Handle missing = plat::LoadSound(dir.File("missing.mp3").c_str(), 3);
     EXPECT_EQ(missing, plat::NoHandle);
-    WriteBytes(dir.File("junk.mp3"), std::vector<uint8_t>(64, 0));
-    const plat::Handle junk = plat::LoadSound(dir.File("junk.mp3").c_str(), 3);
-    for (plat::Handle h : {missing, junk, plat::Handle{-1}, plat::Handle{57}}) {
-        if (h == junk && junk >= 0) continue;  // the mixer may take noise as a sound
+    const plat::Handle real = plat::LoadSound(Tone, 3);
+    ASSERT_GE(real, 0);
+    for (plat::Handle h : {missing, plat::Handle{-1}, plat::Handle{real + 1}, plat::Handle{57}}) {
         plat::PlaySound(h);
         plat::StopSound(h);
         EXPECT_EQ(plat::IsSoundPlaying(h), -1) << h;
     }
+    EXPECT_EQ(plat::IsSoundPlaying(real), 0) << "another handle's calls reached it";
+}
+
+TEST_F(SoundTest, SuspendStopsTheAudioThreadAndKeepsThePlace) {
+    const plat::Handle tone = plat::LoadSound(Tone, 3);
+    ASSERT_GE(tone, 0);
+    plat::PlaySound(tone);
+    SDL_Delay(ToneMs / 3);
+    ASSERT_EQ(plat::IsSoundPlaying(tone), 1);
+    EXPECT_EQ(AudioThreads(1), 1);
+
+    plat::detail::PauseSound();
+    // A paused SDL 2 device would still wake its thread for every buffer.
+    EXPECT_EQ(AudioThreads(0), 0);
+    SDL_Delay(ToneMs * 2);  // the whole sound would have ended meanwhile
+    EXPECT_EQ(plat::IsSoundPlaying(tone), 1);
+    plat::detail::PauseSound();  // a second suspend changes nothing
+    plat::detail::ResumeSound();
+    EXPECT_EQ(AudioThreads(1), 1);
+    EXPECT_EQ(plat::IsSoundPlaying(tone), 1) << "the music goes on after the pause";
+    EXPECT_EQ(WaitForEnd(tone, 5000), 0);
+    plat::detail::ResumeSound();  // without a suspend: nothing to do
+    EXPECT_EQ(AudioThreads(1), 1);
+
+    plat::PlaySound(tone);  // and the device still plays anew
+    EXPECT_EQ(WaitForEnd(tone, 5000), 0);
 }
 
 TEST(SoundWithoutDevice, GameRunsSilent) {
@@ -57,6 +224,9 @@ TEST(SoundWithoutDevice, GameRunsSilent) {
     const plat::Handle tone = plat::LoadSound(Tone, 3);
     EXPECT_EQ(tone, plat::NoHandle);
     plat::PlaySound(tone);
+    EXPECT_EQ(plat::IsSoundPlaying(tone), -1);
+    plat::detail::PauseSound();
+    plat::detail::ResumeSound();
     EXPECT_EQ(plat::IsSoundPlaying(tone), -1);
     plat::Shutdown();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
