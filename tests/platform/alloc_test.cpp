@@ -66,7 +66,7 @@ TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
     auto play = [&](int) {
         // Starting the music and a new countdown value allocate, but only
         // once a song or a second, so the counted frames see neither (the
-        // mixer's own thread is not this test's business).
+        // audio thread is not this test's business).
         plat::IsSoundPlaying(music);
         plat::SetFontSize(60);
         plat::DrawFormattedText(675, 50, white, "%3d", 239);
