@@ -2,6 +2,7 @@
 // SDL_AUDIODRIVER=dummy, which plays in real time without a card).
 #include <fcntl.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -214,6 +215,65 @@ TEST_F(SoundTest, SuspendStopsTheAudioThreadAndKeepsThePlace) {
 
     plat::PlaySound(tone);  // and the device still plays anew
     EXPECT_EQ(WaitForEnd(tone, 5000), 0);
+}
+
+// Pitch of one channel of 44.1 kHz interleaved stereo, from the rising
+// crossings of a band around zero (so the codec's hiss does not count), and
+// how long the tone lasted.
+struct Pitch { double hz; double seconds; };
+Pitch MeasurePitch(const std::vector<int16_t>& samples, size_t channel) {
+    bool low = false;
+    long first = -1, last = -1, rises = 0;
+    for (size_t i = channel; i < samples.size(); i += 2) {
+        if (samples[i] < -1000) {
+            low = true;
+        } else if (samples[i] > 1000 && low) {
+            low = false;
+            const long frame = static_cast<long>(i / 2);
+            if (first < 0) first = frame;
+            last = frame;
+            ++rises;
+        }
+    }
+    if (rises < 2) return {0, 0};
+    const double seconds = double(last - first) / 44100;
+    return {double(rises - 1) / seconds, seconds};
+}
+
+TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
+    // SDL's disk driver writes what the device is given, in its format.
+    TempDir dir;
+    const char* env = std::getenv("SDL_AUDIODRIVER");
+    const std::string savedDriver = env ? env : "";
+    struct Case { const char* file; double leftHz, rightHz; };
+    const Case cases[] = {{Tone, 440, 440}, {Tone48, 440, 660}};
+    for (const Case& c : cases) {
+        const std::string out = dir.File("out.raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+        plat::headless::Enable({});
+        ASSERT_EQ(plat::Init(), 0);
+        const plat::Handle tone = plat::LoadSound(c.file, 3);
+        ASSERT_GE(tone, 0) << c.file;
+        plat::PlaySound(tone);
+        EXPECT_EQ(WaitForEnd(tone, 5000), 0) << c.file;
+        plat::Shutdown();  // the device writes its last buffer as it closes
+
+        const std::vector<uint8_t> bytes = ReadBytes(out);
+        std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+        const double want[] = {c.leftHz, c.rightHz};
+        for (size_t ch = 0; ch < 2; ++ch) {
+            const Pitch p = MeasurePitch(samples, ch);
+            EXPECT_NEAR(p.hz, want[ch], want[ch] / 50) << c.file << " channel " << ch;
+            EXPECT_GT(p.seconds, 0.25) << c.file << " channel " << ch << ": cut short";
+        }
+    }
+    if (savedDriver.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 TEST(SoundWithoutDevice, GameRunsSilent) {
