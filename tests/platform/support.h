@@ -80,7 +80,7 @@ inline bool WritePng(const std::string& path, int w, int h, const std::vector<ui
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);  // an empty vector may hand out null
     std::fclose(f);
 }
 
