@@ -37,9 +37,11 @@ void RunPlayScene()
     if (plat::IsKeyDown(plat::Key::F6)) game.scene = SceneGameOver;
 
     // Signed division truncates toward zero, so 0 shows for almost two
-    // seconds and the game ends at -1.
-    int32_t now = plat::GetMilliseconds();
-    int32_t remaining = (game.startTime - now + TimeLimitMs) / 1000;
+    // seconds and the game ends at -1. The elapsed time is taken modulo the
+    // counter's 31 bits, so a game across its wrap (after 24.8 days) still
+    // counts right instead of overflowing.
+    int32_t elapsed = (plat::GetMilliseconds() - game.startTime) & 0x7fffffff;
+    int32_t remaining = (TimeLimitMs - elapsed) / 1000;
     plat::SetFontSize(60);
     plat::DrawFormattedText(675, 50, plat::MakeColour(255, 255, 255), "%3d", remaining);
 

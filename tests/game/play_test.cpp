@@ -75,6 +75,25 @@ TEST_F(PlayTest, TheCountdownCountsFromTheClockNotFrames)
     EXPECT_EQ(CountdownInk(), ExpectedInk(210));
 }
 
+TEST_F(PlayTest, TheCountdownRunsOnAcrossTheCountersWrap)
+{
+    // The millisecond counter has 31 bits: after 24.8 days it starts at 0
+    // again, and a game begun just before must still count down from 240.
+    const int32_t top = 0x7fffffff;
+    const struct {
+        int32_t start, now;
+        int shown;
+    } cases[] = {{top - 1000, top, 239}, {top - 1000, 500, 238}, {top - 100000, 150000, -1}};
+    for (const auto& c : cases) {
+        PlayOn(1);
+        game.startTime = c.start;
+        SetClock(c.now);
+        Frames();
+        EXPECT_EQ(CountdownInk(), ExpectedInk(c.shown)) << c.start << " to " << c.now;
+        EXPECT_EQ(game.scene, c.shown < 0 ? SceneGameOver : ScenePlay);
+    }
+}
+
 TEST_F(PlayTest, BoardPressesStopAtTheRightAndBottomEdges)
 {
     const struct {
