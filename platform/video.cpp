@@ -17,9 +17,10 @@ using namespace detail;
 
 namespace {
 
-// No picture of the game comes near this; a bigger PNG header is either
-// corrupt or hostile, and decoding it could ask for gigabytes.
-constexpr uint32_t MaxImageSide = 8192;
+// No picture of the game comes near this (its largest is 600 pixels wide);
+// a bigger PNG header is a mistake or hostile, and decoding it could ask for
+// hundreds of megabytes.
+constexpr uint32_t MaxImageSide = 4096;
 
 // Each texture keeps one blend mode for life: changing it makes SDL's
 // software renderer rebuild (and allocate) its blit mapping on the next draw.
