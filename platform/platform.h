@@ -105,8 +105,9 @@ int IsKeyDown(Key key);
 
 // --- Sound ---
 
-// Loads an MP3 (or any format the mixer takes). buffers is accepted for the
-// game's sake; the mixer sizes its own. Returns a handle or -1.
+// Loads an MP3, to be streamed from its file as it plays. buffers is
+// accepted for the game's sake; the layer sizes its own. Returns a handle,
+// or -1 when the file holds no playable MPEG audio or there is no device.
 Handle LoadSound(const char* path, int buffers);
 // Plays the sound once from the beginning, in the background.
 void PlaySound(Handle sound);
