@@ -95,32 +95,97 @@ bool PngHeaderFits(FILE* file) {
 // matched on decoded colours, never on palette indexes, so a palette image
 // without exact black keeps every pixel. libpng's simplified reader is used
 // because it reports errors to us instead of printing them.
-bool ReadPng(const char* path, std::vector<uint32_t>& pixels, int* width, int* height) {
+struct PngReader {
+    FILE* file = nullptr;
+    png_image image{};
+    bool ownAlpha = false;  // alpha channel or tRNS: then black is not keyed
+};
+
+void ClosePng(PngReader& png) {
+    png_image_free(&png.image);
+    if (png.file) std::fclose(png.file);
+    png.file = nullptr;
+}
+
+// Reads the header; the size is known after this, nothing is decoded yet.
+bool OpenPng(const char* path, PngReader& png) {
     if (!path) return false;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    bool ok = PngHeaderFits(file) && std::fseek(file, 0, SEEK_SET) == 0 &&
-              png_image_begin_read_from_stdio(&image, file) &&
-              image.width <= MaxImageSide && image.height <= MaxImageSide;
-    const bool ownAlpha = ok && (image.format & PNG_FORMAT_FLAG_ALPHA);
-    if (ok) {
-        image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // as other viewers show them
-        image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-        pixels.assign(size_t{image.width} * image.height, 0);
-        ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    png.file = std::fopen(path, "rb");
+    if (!png.file) return false;
+    png.image.version = PNG_IMAGE_VERSION;
+    const bool ok = PngHeaderFits(png.file) && std::fseek(png.file, 0, SEEK_SET) == 0 &&
+                    png_image_begin_read_from_stdio(&png.image, png.file) &&
+                    png.image.width <= MaxImageSide && png.image.height <= MaxImageSide;
+    if (!ok) {
+        ClosePng(png);
+        return false;
     }
-    png_image_free(&image);
-    std::fclose(file);
-    if (!ok) return false;
-    if (!ownAlpha)
-        for (uint32_t& p : pixels)
-            if (p == 0xFF000000u) p = 0;
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
+    png.ownAlpha = png.image.format & PNG_FORMAT_FLAG_ALPHA;
+    png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // as other viewers show them
+    png.image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
     return true;
+}
+
+// Decodes into rows `pitch` bytes apart and closes the reader.
+bool DecodeInto(PngReader& png, uint32_t* pixels, int pitch) {
+    const bool ok = png_image_finish_read(&png.image, nullptr, pixels, pitch, nullptr);
+    const int w = static_cast<int>(png.image.width), h = static_cast<int>(png.image.height);
+    ClosePng(png);
+    if (!ok) return false;
+    if (!png.ownAlpha)
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch);
+            for (int x = 0; x < w; ++x)
+                if (row[x] == 0xFF000000u) row[x] = 0;
+        }
+    return true;
+}
+
+bool ReadPng(const char* path, std::vector<uint32_t>& pixels, int* width, int* height) {
+    PngReader png;
+    if (!OpenPng(path, png)) return false;
+    *width = static_cast<int>(png.image.width);
+    *height = static_cast<int>(png.image.height);
+    pixels.resize(size_t{png.image.width} * png.image.height);
+    return DecodeInto(png, pixels.data(), *width * 4);
+}
+
+bool AnySeeThrough(const uint32_t* pixels, int w, int h, int pitch) {
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < w; ++x)
+            if (row[x] < 0xFF000000u) return true;
+    }
+    return false;
+}
+
+// Decodes straight into a texture's own pixels: each picture's memory is
+// touched once instead of going through a buffer first, which is most of
+// what loading costs.
+SDL_Texture* LoadTexture(const char* path, int* w, int* h, bool* seeThrough) {
+    PngReader png;
+    if (!OpenPng(path, png)) return nullptr;
+    *w = static_cast<int>(png.image.width);
+    *h = static_cast<int>(png.image.height);
+    SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, *w, *h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        ClosePng(png);
+        if (tex) SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    const bool ok = DecodeInto(png, static_cast<uint32_t*>(pixels), pitch);
+    *seeThrough = ok && AnySeeThrough(static_cast<uint32_t*>(pixels), *w, *h, pitch);
+    SDL_UnlockTexture(tex);
+    if (!ok) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(tex, *seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    return tex;
 }
 
 SDL_Texture* MakeTexture(const std::vector<uint32_t>& pixels, int w, int h, SDL_BlendMode blend) {
@@ -164,19 +229,18 @@ int TextureFor(const char* path, bool forTiles, bool* fresh) {
 
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
-    PrefetchFolderOf(path);
-    if (!TakePrefetched(path, pixels, &w, &h) && !ReadPng(path, pixels, &w, &h)) return -1;
     bool seeThrough = false;
-    for (uint32_t p : pixels)
-        if (p < 0xFF000000u) {
-            seeThrough = true;
-            break;
-        }
-    SDL_Texture* tex =
-        MakeTexture(pixels, w, h, seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_Texture* tex = nullptr;
+    PrefetchFolderOf(path);
+    if (TakePrefetched(path, pixels, &w, &h)) {
+        seeThrough = AnySeeThrough(pixels.data(), w, h, w * 4);
+        tex = MakeTexture(pixels, w, h, seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    } else {
+        tex = LoadTexture(path, &w, &h, &seeThrough);
+    }
     if (!tex) return -1;
     textures.push_back(Texture{tex, nullptr, path, w, h, seeThrough});
-    if (forTiles) AddOpaqueTwin(textures.back(), &pixels);
+    if (forTiles) AddOpaqueTwin(textures.back(), pixels.empty() ? nullptr : &pixels);
     *fresh = true;
     return static_cast<int>(textures.size() - 1);
 }
