@@ -3,7 +3,6 @@
 // allocation counted. Runs from the repository's top so sozai/ is found.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,59 +13,31 @@
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "platform/headless.h"
-
-// Every allocation in the process goes through these: the game's, the
-// platform's and those of SDL and the libraries below it.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-}
+#include "tests/support/alloc_count.h"
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};       // any thread
-thread_local bool onMainThread = false;
-std::atomic<long> mainAllocations{0};   // the game's own thread
+using alloc_count::allocations;
+using alloc_count::counting;
+std::atomic<long>& mainAllocations = alloc_count::ownThread;   // the game's own thread
 
 // PALVO_TRACE_ALLOCS=N prints where the first N counted allocations of the
 // game's thread come from (addresses; resolve with addr2line or gdb).
 long traceLeft = 0;
-thread_local bool tracing = false;
+bool tracing = false;
 
-void Count()
+void TraceAllocation()
 {
-    if (!counting.load(std::memory_order_relaxed)) return;
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (!onMainThread) return;
-    mainAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (traceLeft > 0 && !tracing) {
-        tracing = true;
-        traceLeft--;
-        void* frames[24];
-        const int n = backtrace(frames, 24);
-        static const char line[] = "--- allocation in a frame:\n";
-        if (write(2, line, sizeof line - 1) < 0) {}
-        backtrace_symbols_fd(frames, n, 2);
-        tracing = false;
-    }
+    if (traceLeft <= 0 || tracing) return;
+    tracing = true;
+    traceLeft--;
+    void* frames[24];
+    const int n = backtrace(frames, 24);
+    static const char line[] = "--- allocation in a frame:\n";
+    if (write(2, line, sizeof line - 1) < 0) {}
+    backtrace_symbols_fd(frames, n, 2);
+    tracing = false;
 }
 }  // namespace
-
-extern "C" {
-void* malloc(size_t n) { Count(); return __libc_malloc(n); }
-void* calloc(size_t n, size_t m) { Count(); return __libc_calloc(n, m); }
-void* realloc(void* p, size_t n) { Count(); return __libc_realloc(p, n); }
-void* memalign(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
-void* aligned_alloc(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
-int posix_memalign(void** out, size_t a, size_t n)
-{
-    Count();
-    *out = __libc_memalign(a, n);
-    return *out ? 0 : 12;
-}
-}
 
 namespace {
 
@@ -95,11 +66,12 @@ BENCHMARK(BM_StartUpHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
 // the board, moving tiles.
 void BM_PlayFrame(benchmark::State& state)
 {
-    onMainThread = true;
+    alloc_count::WatchThisThread();
     if (const char* n = std::getenv("PALVO_TRACE_ALLOCS")) {
         void* warm[1];
         backtrace(warm, 1);   // loads the unwinder now, not inside malloc
         traceLeft = std::atol(n);
+        alloc_count::onOwnThread = TraceAllocation;
     }
     StartHeadless();
     plat::headless::SetCursor(370, 162);   // click picture 2 on the selection

@@ -1,39 +1,13 @@
 // A steady frame of the game's kind of drawing makes no heap allocations:
 // every malloc in the process is counted while the frames run.
-#include <malloc.h>
-
 #include <atomic>
 #include <functional>
 
 #include "tests/platform/support.h"
+#include "tests/support/alloc_count.h"
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-}
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-void Count() {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) { Count(); return __libc_malloc(n); }
-void* calloc(size_t n, size_t m) { Count(); return __libc_calloc(n, m); }
-void* realloc(void* p, size_t n) { Count(); return __libc_realloc(p, n); }
-void* memalign(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
-void* aligned_alloc(size_t a, size_t n) { Count(); return __libc_memalign(a, n); }
-int posix_memalign(void** out, size_t a, size_t n) {
-    Count();
-    *out = __libc_memalign(a, n);
-    return *out ? 0 : 12;
-}
-}
+using alloc_count::allocations;
+using alloc_count::counting;
 
 using namespace palvo_test;
 
