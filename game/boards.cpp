@@ -1,20 +1,8 @@
 #include "game/boards.h"
 
-#include "game/game_state.h"
-
-bool IsPortrait(int32_t picture)
+void MoveTile(Board& board, int32_t column, int32_t row)
 {
-    return picture == 0 || picture == 3;
-}
-
-const BoardLayout& LayoutOf(int32_t picture)
-{
-    return IsPortrait(picture) ? PortraitLayout : LandscapeLayout;
-}
-
-void MoveTile(int32_t column, int32_t row)
-{
-    int32_t* b = game.boards[game.selectedPicture];
+    int32_t* b = board.cells;
     int32_t k = column + 4 * row;
     int32_t target = -1;
     if (column > 0 && b[k - 1] == BlankTile) target = k - 1;
@@ -27,22 +15,28 @@ void MoveTile(int32_t column, int32_t row)
     }
 }
 
-void ShuffleBoard()
+void ShuffleBoard(Board& board, RandomSource random)
 {
-    int32_t* b = game.boards[game.selectedPicture];
-    for (int32_t i = 0; i < CellCount; i++) b[i] = i;
+    for (int32_t i = 0; i < CellCount; i++) board.cells[i] = i;
     for (int32_t n = 0; n < ShuffleMoves; n++) {
         // Row first, then column: the order of the draws is part of the rule.
-        int32_t row = plat::GetRandom(3);
-        int32_t column = plat::GetRandom(3);
-        MoveTile(column, row);
+        int32_t row = random(3);
+        int32_t column = random(3);
+        MoveTile(board, column, row);
     }
 }
 
-bool IsSolved()
+bool IsSolved(const Board& board)
 {
-    const int32_t* b = game.boards[game.selectedPicture];
     for (int32_t i = 0; i < CellCount; i++)
-        if (b[i] != i) return false;
+        if (board.cells[i] != i) return false;
     return true;
+}
+
+int32_t SecondsLeft(int32_t startTime, int32_t now)
+{
+    // Modulo the counter's 31 bits rather than a plain difference, which
+    // would overflow once the counter wraps after 24.8 days.
+    int32_t elapsed = (now - startTime) & 0x7fffffff;
+    return (TimeLimitMs - elapsed) / 1000;
 }

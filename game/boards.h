@@ -1,31 +1,32 @@
-// The puzzle itself: a 4 x 4 board per picture, the sliding rule, the
-// scramble and the solved test. Every operation works on the board of
-// game.selectedPicture. Cells are row-major 0-15; tile t belongs in cell t.
+// The puzzle's rules as functions of their inputs: a 4 x 4 board, the
+// sliding rule, the scramble, the solved test and the countdown. Nothing
+// here reads the game state or the platform, so tests need neither.
+// Cells are row-major 0-15; tile t belongs in cell t.
 #pragma once
 
 #include <cstdint>
 
+constexpr int32_t CellCount = 16;
 constexpr int32_t BlankTile = 15;     // the bottom-right piece, never shown
 constexpr int32_t ShuffleMoves = 1000;
+constexpr int32_t TimeLimitMs = 240000;
 
-// Where a picture's board lies on the screen.
-struct BoardLayout {
-    int32_t originX, originY;
-    int32_t cellWidth, cellHeight;
+struct Board {
+    int32_t cells[CellCount];
 };
-constexpr BoardLayout PortraitLayout{125, 25, 100, 140};    // pictures 0, 3
-constexpr BoardLayout LandscapeLayout{45, 100, 140, 100};   // the others
 
-// Pictures 0 and 3 stand upright; the others lie on their side.
-bool IsPortrait(int32_t picture);
-// The layout of a picture's board.
-const BoardLayout& LayoutOf(int32_t picture);
+// A uniform integer 0..n inclusive; the game passes plat::GetRandom.
+using RandomSource = int32_t (*)(int32_t n);
 
 // Slides the tile at (column, row), both 0-3, into the gap when the gap is
 // one of its four direct neighbours; otherwise nothing.
-void MoveTile(int32_t column, int32_t row);
+void MoveTile(Board& board, int32_t column, int32_t row);
 // Resets the board to the solved order, then makes ShuffleMoves random move
-// attempts, so the result is always solvable.
-void ShuffleBoard();
+// attempts (row drawn first, then column), so the result is always solvable.
+void ShuffleBoard(Board& board, RandomSource random);
 // True when every cell holds its own tile.
-bool IsSolved();
+bool IsSolved(const Board& board);
+// Whole seconds left of the time limit, truncated toward zero: 0 shows for
+// almost two seconds and the game ends at -1. Both times are readings of
+// the 31-bit millisecond counter, so a game across its wrap counts right.
+int32_t SecondsLeft(int32_t startTime, int32_t now);

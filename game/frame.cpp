@@ -1,8 +1,8 @@
 #include "game/frame.h"
 
-#include "game/asset_folder.h"
 #include "game/boards.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "platform/platform.h"
 #include "scenes/scenes.h"
 
@@ -63,14 +63,13 @@ static void RunScene()
 int StartGame()
 {
     plat::SetWindowed(true);
-    plat::SetScreenMode(800, 600, 32, 60);
+    plat::SetScreenMode(ScreenWidth, ScreenHeight, 32, 60);
     plat::SetLogFile(false);
     plat::SetBackgroundColour(0, 0, 0);
     plat::SetWindowTitle("PALVO puzzle");
     if (plat::Init() == -1) return -1;
     plat::SetDrawToBackBuffer();
     game.scene = SceneTitle;
-    UseInstalledAssetsIfNeeded();
     LoadAssets();
     return 0;
 }

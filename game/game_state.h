@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game/boards.h"
 #include "platform/platform.h"
 
 enum Scene : int32_t {
@@ -15,12 +16,11 @@ enum Scene : int32_t {
 };
 
 constexpr int32_t PictureCount = 6;
-constexpr int32_t CellCount = 16;
 
 struct GameState {
     int32_t scene;             // a Scene; any other value runs no routine
     int32_t selectedPicture;   // 0-5
-    int32_t boards[PictureCount][CellCount];
+    Board boards[PictureCount];
     int32_t startTime;         // millisecond count when the puzzle started
     int32_t clickLatch;        // 1 while a counted press is still held
     int32_t mouseX, mouseY;    // cursor last read by a scene

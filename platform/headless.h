@@ -1,6 +1,8 @@
 // Headless mode for tests and benchmarks: no display, no sound card. The
-// test scripts the cursor, buttons, keys and clock, and reads back the
-// pixels of the frame last presented. Game code never includes this.
+// test sends the cursor, buttons, keys and close requests as real window
+// events, which the next PumpMessages handles like any other; it may fix the
+// clock; and it reads back the pixels of the frame last presented. Game
+// code never includes this.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +12,22 @@
 namespace plat::headless {
 
 struct Options {
-    bool scriptedInput = true;   // input comes only from the Set* calls below
-    bool scriptedClock = true;   // GetMilliseconds returns SetMilliseconds' value
-    bool captureFrames = true;   // keep a copy of each presented frame
-    bool paceFrames = false;     // Flip waits for the refresh like the real thing
-    bool singleInstance = false; // take the one-copy-per-user lock in Init
+    bool fixedClock = true;       // GetMilliseconds returns SetMilliseconds' value
+    bool captureFrames = true;    // keep a copy of each presented frame
+    bool singleInstance = false;  // take the one-copy-per-user lock in Init
 };
 
-// Call before Init: selects the offscreen video driver with the pure software
-// renderer and a silent audio driver.
+// Call before Init: later Inits use the offscreen video driver with the
+// software renderer and a silent audio driver.
 void Enable(const Options& options = {});
 
-void SetCursor(int x, int y);
-void SetButtons(int buttons);            // 1 = left
+// Queue the events a player's hand would make; the next PumpMessages takes
+// them.
+void MoveCursor(int x, int y);
+void SetButtons(int buttons);          // 1 = left; events for what changed
 void SetKey(Key key, bool down);
+void RequestQuit();                    // as the window's close button
 void SetMilliseconds(int32_t ms);
-// Queues a quit request, as the window's close button would.
-void RequestQuit();
 
 // The frame last presented by Flip, 0x00RRGGBB; (0, 0, 0) outside it or
 // before the first Flip.

@@ -9,13 +9,30 @@ using namespace detail;
 
 namespace {
 
-int cursorX = 0, cursorY = 0;
-int buttonsHeld = 0;
-int buttonsPressed = 0;  // went down since the last pump
-bool keysHeld[SlotCount] = {};
-bool keysPressed[SlotCount] = {};
-bool quitSeen = false;
-bool suspended = false;  // focus lost or minimised: the pump waits
+// Keys as tracked: Enter and keypad Enter are kept apart so that releasing
+// one while the other is held does not read as released.
+enum KeySlot { SlotEscape, SlotF1, SlotF5, SlotF6, SlotReturn, SlotKpEnter, SlotCount };
+
+struct Input {
+    int cursorX = 0, cursorY = 0;
+    int buttonsHeld = 0;
+    int buttonsPressed = 0;      // went down since the last pump
+    bool keysHeld[SlotCount] = {};
+    bool keysPressed[SlotCount] = {};
+    bool quit = false;
+    // The game stands still while any of these holds. Focus counts only
+    // once it was really lost: a window that never had it (no window
+    // manager) runs on.
+    bool unfocused = false;
+    bool minimised = false;
+    bool hidden = false;
+    bool globalMouse = false;    // the driver can say where the pointer is outside
+};
+Input input;
+
+bool Away() {
+    return input.unfocused || input.minimised || input.hidden;
+}
 
 int ButtonBit(Uint8 button) {
     switch (button) {
@@ -38,51 +55,54 @@ int SlotOf(SDL_Keycode key) {
     }
 }
 
-void HandleEvent(const SDL_Event& e, bool scripted) {
+void HandleWindowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE: input.quit = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: input.unfocused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: input.unfocused = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: input.minimised = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: input.minimised = false; break;
+        case SDL_WINDOWEVENT_HIDDEN: input.hidden = true; break;
+        case SDL_WINDOWEVENT_SHOWN: input.hidden = false; break;
+        default: break;
+    }
+}
+
+void HandleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            quitSeen = true;
+            input.quit = true;
             break;
         case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: quitSeen = true; break;
-                // Only a focus that was actually lost suspends: a window
-                // that never had focus (no window manager) runs on.
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: suspended = true; break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SHOWN: suspended = false; break;
-                default: break;
-            }
+            HandleWindowEvent(e.window);
             break;
         case SDL_MOUSEMOTION:
-            if (!scripted) {
-                cursorX = e.motion.x;
-                cursorY = e.motion.y;
-            }
+            input.cursorX = e.motion.x;
+            input.cursorY = e.motion.y;
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (!scripted) {
-                buttonsHeld |= ButtonBit(e.button.button);
-                buttonsPressed |= ButtonBit(e.button.button);
-                cursorX = e.button.x;
-                cursorY = e.button.y;
-            }
+            input.buttonsHeld |= ButtonBit(e.button.button);
+            input.buttonsPressed |= ButtonBit(e.button.button);
+            input.cursorX = e.button.x;
+            input.cursorY = e.button.y;
+            // Input reaching the window means it has the focus, whatever the
+            // last focus event said: without a window manager (or after it
+            // died) no focus event will ever come back.
+            input.unfocused = false;
             break;
         case SDL_MOUSEBUTTONUP:
-            if (!scripted) buttonsHeld &= ~ButtonBit(e.button.button);
+            input.buttonsHeld &= ~ButtonBit(e.button.button);
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (!scripted) {
-                const int slot = SlotOf(e.key.keysym.sym);
-                if (slot < 0) break;
-                keysHeld[slot] = e.type == SDL_KEYDOWN;
-                if (e.type == SDL_KEYDOWN) keysPressed[slot] = true;
-            }
+        case SDL_KEYUP: {
+            if (e.type == SDL_KEYDOWN) input.unfocused = false;
+            const int slot = SlotOf(e.key.keysym.sym);
+            if (slot < 0) break;
+            input.keysHeld[slot] = e.type == SDL_KEYDOWN;
+            if (e.type == SDL_KEYDOWN) input.keysPressed[slot] = true;
             break;
+        }
         default:
             break;
     }
@@ -91,98 +111,71 @@ void HandleEvent(const SDL_Event& e, bool scripted) {
 // Motion events stop at the window's edge unless a button is held, so while
 // the pointer is elsewhere ask the server where it is.
 void TrackPointerOutside() {
-    if (!rt.globalMouse || !rt.window || SDL_GetMouseFocus() == rt.window) return;
+    if (!input.globalMouse || !rt.window || SDL_GetMouseFocus() == rt.window) return;
     int gx, gy, wx, wy;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(rt.window, &wx, &wy);
-    cursorX = gx - wx;
-    cursorY = gy - wy;
+    input.cursorX = gx - wx;
+    input.cursorY = gy - wy;
+}
+
+bool Down(int slot) {
+    return input.keysHeld[slot] || input.keysPressed[slot];
 }
 
 }  // namespace
 
 namespace detail {
 
-void ResetInput() {
-    cursorX = cursorY = 0;
-    buttonsHeld = buttonsPressed = 0;
-    for (int i = 0; i < SlotCount; ++i) keysHeld[i] = keysPressed[i] = false;
-    quitSeen = false;
-    suspended = false;
+void InitInput() {
+    input = Input{};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    input.globalMouse = driver && SDL_strcmp(driver, "x11") == 0;
+}
+
+void ShutdownInput() {
+    input = Input{};
 }
 
 }  // namespace detail
 
 int PumpMessages() {
     if (!rt.initialised) return -1;
-    const bool headless = headlessState.enabled;
-    const bool scripted = headless && headlessState.options.scriptedInput;
-    buttonsPressed = 0;
-    for (bool& k : keysPressed) k = false;
+    input.buttonsPressed = 0;
+    for (bool& k : input.keysPressed) k = false;
 
     SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e, scripted);
-    if (headless) {
-        suspended = false;  // tests must never hang on a focus event
-    } else if (suspended && !quitSeen) {
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    // Tests never wait for a focus that no one will give back.
+    if (Away() && !input.quit && !headlessState.enabled) {
         // Blocks without a timeout: no CPU and no wake-ups until the window
         // is back or closed. The clock runs on meanwhile.
         PauseSound();
-        while (suspended && !quitSeen && SDL_WaitEvent(&e)) HandleEvent(e, scripted);
+        while (Away() && !input.quit && SDL_WaitEvent(&e)) HandleEvent(e);
         ResumeSound();
     }
-    if (!scripted) TrackPointerOutside();
-    if (headless && headlessState.quitRequested) {
-        headlessState.quitRequested = false;
-        quitSeen = true;
-    }
-    return quitSeen ? -1 : 0;
+    TrackPointerOutside();
+    return input.quit ? -1 : 0;
 }
 
 void GetCursorPosition(int* x, int* y) {
-    const bool scripted = headlessState.enabled && headlessState.options.scriptedInput;
-    if (x) *x = scripted ? headlessState.cursorX : cursorX;
-    if (y) *y = scripted ? headlessState.cursorY : cursorY;
+    if (x) *x = input.cursorX;
+    if (y) *y = input.cursorY;
 }
 
 int GetMouseButtons() {
-    if (headlessState.enabled && headlessState.options.scriptedInput) return headlessState.buttons;
-    return buttonsHeld | buttonsPressed;
+    return input.buttonsHeld | input.buttonsPressed;
 }
 
 int IsKeyDown(Key key) {
-    const bool scripted = headlessState.enabled && headlessState.options.scriptedInput;
-    const bool* held = scripted ? headlessState.keys : keysHeld;
-    auto down = [&](int slot) { return held[slot] || (!scripted && keysPressed[slot]); };
     switch (key) {
-        case Key::Escape: return down(SlotEscape);
-        case Key::F1: return down(SlotF1);
-        case Key::F5: return down(SlotF5);
-        case Key::F6: return down(SlotF6);
-        case Key::Enter: return down(SlotReturn) || down(SlotKpEnter);
+        case Key::Escape: return Down(SlotEscape);
+        case Key::F1: return Down(SlotF1);
+        case Key::F5: return Down(SlotF5);
+        case Key::F6: return Down(SlotF6);
+        case Key::Enter: return Down(SlotReturn) || Down(SlotKpEnter);
     }
     return 0;
 }
 
-namespace headless {
-
-void SetCursor(int x, int y) {
-    headlessState.cursorX = x;
-    headlessState.cursorY = y;
-}
-void SetButtons(int buttons) { headlessState.buttons = buttons; }
-void SetKey(Key key, bool down) {
-    int slot = SlotEscape;
-    switch (key) {
-        case Key::Escape: slot = SlotEscape; break;
-        case Key::F1: slot = SlotF1; break;
-        case Key::F5: slot = SlotF5; break;
-        case Key::F6: slot = SlotF6; break;
-        case Key::Enter: slot = SlotReturn; break;
-    }
-    headlessState.keys[slot] = down;
-}
-void RequestQuit() { headlessState.quitRequested = true; }
-
-}  // namespace headless
 }  // namespace plat

@@ -1,96 +1,128 @@
-// State shared by the platform's sources. Only platform/*.cpp include this;
-// the game sees platform.h alone.
+// What the platform's sources share. Only platform/*.cpp include this; the
+// game sees platform.h alone. Each area keeps its own state in one record
+// inside its source, reset in one place by its Shutdown below.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
-
-#include "platform/headless.h"
 
 namespace plat::detail {
 
-// Keys as tracked internally: Enter and keypad Enter are kept apart so that
-// releasing one while the other is held does not read as released.
-enum KeySlot { SlotEscape, SlotF1, SlotF5, SlotF6, SlotReturn, SlotKpEnter, SlotCount };
-
+// Settings made before Init, kept for the whole run.
 struct Settings {
-    bool windowed = true;
     int width = 800;
     int height = 600;
-    int depth = 32;
     int refreshHz = 60;
-    bool logFile = false;
     uint8_t bgR = 0, bgG = 0, bgB = 0;
     char title[256] = "PALVO puzzle";
 };
 
-struct Headless {
-    bool enabled = false;
-    headless::Options options;
-    int cursorX = 0, cursorY = 0;
-    int buttons = 0;
-    bool keys[SlotCount] = {};
-    int32_t ms = 0;
-    bool quitRequested = false;
-};
-
+// What every area may look at once Init has run.
 struct Runtime {
     bool initialised = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Cursor* cursor = nullptr;
     bool audio = false;          // audio device usable: sounds can load and play
-    bool globalMouse = false;    // driver reports the pointer outside the window
-    uint64_t startTicks = 0;
-    int lockFd = -1;
+};
+
+// The test-only side (headless.cpp): everything the real platform asks of
+// it is here.
+struct Headless {
+    bool enabled = false;
+    bool captureFrames = true;   // keep a copy of each presented frame
+    bool fixedClock = true;      // GetMilliseconds returns `ms`
+    bool singleInstance = false; // take the one-copy lock in Init
+    int32_t ms = 0;
 };
 
 extern Settings settings;
-extern Headless headlessState;
 extern Runtime rt;
+extern Headless headlessState;
 
-// Libraries below us (ALSA, the MP3 decoder, Wayland's client) print their
-// own complaints to stderr, and the layer prints nothing but Init's one line:
-// while one of them works, stderr goes nowhere.
-class QuietStderr {
-public:
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
+// One line on stderr, "palvo-puzzle: what[: why]": the platform's only way
+// of speaking.
+void Complain(const char* what, const char* why = nullptr);
 
-private:
-    int saved_ = -1;
-};
-
-// Per-area set-up and tear-down, called by Init/Shutdown in system.cpp.
-void ResetInput();
-void InitText();
+// --- Areas, in the order Init sets them up; Shutdown undoes them in reverse.
+void InitInput();
+void ShutdownInput();
+void InitText();     // starts looking for the font
 void ShutdownText();
-void ShutdownImages();
+int GlyphRenders();  // for tests: text cache misses so far
+void InitVideo();    // pacing and the frame copy, once the window exists
+void ShutdownVideo();  // images, textures, the frame copy
 void InitSound();
 void ShutdownSound();
+// While the window is away the audio device is closed (no wake-ups).
 void PauseSound();
 void ResumeSound();
-void InitPacing();
-void CaptureFrame();
+
+// --- Asset files (files.cpp) ---
+
+// Why a file did not load, as the stderr line names it.
+enum class LoadError {
+    None,
+    NotFound,
+    NotRegular,    // a folder, FIFO, device...: never opened for reading
+    Unreadable,    // exists, but open or read failed
+    TooLarge,      // over the caps, refused before decoding
+    NotPng,
+    DamagedPng,
+    WrongSize,     // its tiles do not fit it
+    NotMp3,
+    NoMemory,
+};
+const char* Describe(LoadError error);
+
+// The folders a relative asset path is looked up in, in order: the working
+// folder, the player's own data folder, the installed data folder. Made
+// once at Init.
+void FindAssetFolders();
+// Loads a relative asset path from the first folder that has a good copy:
+// load(fullPath, &error) is tried in each folder in turn; a file that is
+// there but fails is reported on stderr and the next folder tried, so one
+// broken file of the player's falls back to the game's own. A path found
+// nowhere is reported as not found. An absolute path is tried as it is.
+template <typename Result, typename Load>
+Result LoadFromAssetFolders(const char* path, Result fail, Load load);
+
+// Reads a whole regular file of at most maxBytes into bytes. Never opens a
+// FIFO, device or folder for reading, so nothing can block the start.
+LoadError ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes);
+// The same check, handing back a blocking descriptor to read from; -1 and
+// *error otherwise.
+int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error);
+
+const std::vector<std::string>& AssetFolders();   // "" = the working folder
+void ReportLoadError(const std::string& path, LoadError error);
+
+template <typename Result, typename Load>
+Result LoadFromAssetFolders(const char* path, Result fail, Load load)
+{
+    if (!path || !*path) return fail;
+    static const std::vector<std::string> asItIs{""};
+    const auto& folders = path[0] == '/' ? asItIs : AssetFolders();
+    bool reported = false;
+    for (const std::string& folder : folders) {
+        const std::string full = folder.empty() ? std::string(path) : folder + "/" + path;
+        LoadError error = LoadError::None;
+        Result r = load(full, &error);
+        if (error == LoadError::None) return r;
+        if (error != LoadError::NotFound) {
+            ReportLoadError(full, error);
+            reported = true;
+        }
+    }
+    if (!reported) ReportLoadError(path, LoadError::NotFound);
+    return fail;
+}
+
+// --- Headless hooks (headless.cpp), inert unless a test enabled it ---
+void ApplyHeadlessHints();   // before SDL_Init
+void CaptureFrame();         // at Flip, before presenting
 void FreeCapture();
-
-// Decodes a PNG into ARGB8888 with the transparency rule applied; false for
-// a missing, damaged or oversized file. Safe on any thread.
-bool DecodePng(const char* path, std::vector<uint32_t>& pixels, int* width, int* height);
-
-// Start-up on two cores (prefetch.cpp): the first image load of a folder
-// starts a worker on its other PNGs; later loads take its results.
-void PrefetchFolderOf(const char* path);
-// True (and the pixels) when the worker decoded this file; false: decode it.
-bool TakePrefetched(const char* path, std::vector<uint32_t>& pixels, int* width, int* height);
-// Joins the worker and frees what no load took; no prefetch for the rest of
-// the run. Called at every Flip (cheap after the first) and at shutdown.
-void FinishPrefetch();
-// Lets the next run prefetch again.
-void ResetPrefetch();
 
 }  // namespace plat::detail

@@ -19,13 +19,13 @@ enum class Key { Escape, F1, F5, F6, Enter };
 
 // --- Settings: called by the start-up before Init, kept until shutdown. ---
 
-// Windowed (true) or full screen. Start-up passes true.
+// The window is always windowed; start-up says so (true) and nothing else
+// is taken.
 void SetWindowed(bool windowed);
-// Size of the back buffer and the window's client area; depth and refresh
-// rate only matter in full screen. Start-up passes 800, 600, 32, 60.
+// Size of the back buffer and the window's client area; the depth is
+// always 32 and the pace follows the display. Start-up passes 800, 600, 32, 60.
 void SetScreenMode(int width, int height, int depth, int refreshHz);
-// The layer keeps no log file at all; this only records the wish so the
-// start-up reads as the game intends. Start-up passes false.
+// The layer never writes a log; start-up passes false.
 void SetLogFile(bool enabled);
 // Colour every later ClearScreen fills with. Valid before and after Init;
 // the frame loop sets it every frame.
@@ -57,6 +57,14 @@ int PumpMessages();
 void Shutdown();
 
 // --- Images ---
+
+// Asset paths: a relative path ("sozai/title.png") is looked for file by
+// file in the working folder, then the player's own data folder
+// ($XDG_DATA_HOME/palvo-puzzle, default ~/.local/share/palvo-puzzle), then
+// the data folder installed beside the game; the first copy that loads
+// wins. A file that is missing everywhere, or that is there but does not
+// load, gets one line on stderr naming it and why. Only regular files are
+// read, and files over generous caps are refused before decoding.
 
 // Loads a PNG. Returns a handle or -1.
 Handle LoadImage(const char* path);

@@ -4,9 +4,11 @@
 // resamples other rates and doubles mono), and the playing ones are summed.
 #include <SDL.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/internal.h"
@@ -20,30 +22,41 @@ namespace {
 constexpr long Rate = 44100;
 constexpr int Channels = 2;
 constexpr Uint16 CallbackFrames = 2048;
+// Ten minutes at 320 kbit/s: far more music than a four-minute game plays.
+constexpr size_t MaxMp3Bytes = size_t{24} << 20;
 
 // Decoders and flags are shared with the audio thread: change them only
 // under DeviceLock (or with the device closed).
 struct Sound {
     mpg123_handle* decoder;
+    int fd;
     bool playing;
+    bool yielded;   // gave audio since it was last started
+    bool mute;      // its last play gave nothing: a file overwritten since it
+                    // loaded is not retried every frame
 };
-std::vector<Sound> sounds;
-std::vector<int16_t> scratch;  // one sound's share of a callback
-SDL_AudioDeviceID device = 0;
-bool subsystem = false;
-bool suspended = false;
+
+struct Audio {
+    std::vector<Sound> sounds;
+    std::vector<int16_t> scratch;  // one sound's share of a callback
+    SDL_AudioDeviceID device = 0;
+    bool subsystem = false;
+    bool suspended = false;
+};
+Audio audio;
 
 class DeviceLock {
 public:
-    DeviceLock() { if (device) SDL_LockAudioDevice(device); }
-    ~DeviceLock() { if (device) SDL_UnlockAudioDevice(device); }
+    DeviceLock() { if (audio.device) SDL_LockAudioDevice(audio.device); }
+    ~DeviceLock() { if (audio.device) SDL_UnlockAudioDevice(audio.device); }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
 };
 
 Sound* FindSound(Handle handle) {
-    if (!rt.audio || handle < 0 || handle >= static_cast<Handle>(sounds.size())) return nullptr;
-    return &sounds[static_cast<size_t>(handle)];
+    if (!rt.audio || handle < 0 || handle >= static_cast<Handle>(audio.sounds.size()))
+        return nullptr;
+    return &audio.sounds[static_cast<size_t>(handle)];
 }
 
 // Fills out with the sound's next samples, silence past its end; the end (or
@@ -57,11 +70,13 @@ void Decode(Sound& s, int16_t* out, size_t count) {
         size_t got = 0;
         const int rc = mpg123_read(s.decoder, dst + have, want - have, &got);
         have += got;
+        if (got > 0) s.yielded = true;
         if (rc == MPG123_DONE || (rc != MPG123_OK && rc != MPG123_NEW_FORMAT))
             s.playing = false;
         else if (got == 0 && ++idle > 4)
             s.playing = false;
     }
+    if (!s.playing && !s.yielded) s.mute = true;
     // mpg123 hands out whole samples, but never let a stray byte through.
     have -= have % sizeof(int16_t);
     std::memset(dst + have, 0, want - have);
@@ -71,13 +86,13 @@ void SDLCALL FillAudio(void*, Uint8* stream, int len) {
     int16_t* out = reinterpret_cast<int16_t*>(stream);
     size_t left = static_cast<size_t>(len) / sizeof(int16_t);
     std::memset(stream, 0, static_cast<size_t>(len));
-    while (left > 0 && !scratch.empty()) {
-        const size_t n = std::min(left, scratch.size());
-        for (Sound& s : sounds) {
+    while (left > 0 && !audio.scratch.empty()) {
+        const size_t n = std::min(left, audio.scratch.size());
+        for (Sound& s : audio.sounds) {
             if (!s.playing) continue;
-            Decode(s, scratch.data(), n);
+            Decode(s, audio.scratch.data(), n);
             for (size_t i = 0; i < n; ++i)
-                out[i] = static_cast<int16_t>(std::clamp(out[i] + scratch[i], -32768, 32767));
+                out[i] = static_cast<int16_t>(std::clamp(out[i] + audio.scratch[i], -32768, 32767));
         }
         out += n;
         left -= n;
@@ -94,38 +109,59 @@ bool OpenDevice() {
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the hardware takes, so the
     // callback always sees the decoders' format.
-    QuietStderr quiet;  // ALSA reports a missing sound card on stderr
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device) return false;
+    audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio.device) return false;
     // Devices open paused, so the callback cannot yet see the buffer change.
-    scratch.assign(have.size / sizeof(int16_t), 0);
-    SDL_PauseAudioDevice(device, 0);
+    try {
+        audio.scratch.assign(have.size / sizeof(int16_t), 0);
+    } catch (const std::bad_alloc&) {
+        SDL_CloseAudioDevice(audio.device);
+        audio.device = 0;
+        return false;
+    }
+    SDL_PauseAudioDevice(audio.device, 0);
     return true;
 }
 
 void CloseDevice() {
-    if (device) SDL_CloseAudioDevice(device);
-    device = 0;
+    if (audio.device) SDL_CloseAudioDevice(audio.device);
+    audio.device = 0;
 }
 
 // Opens the file and decodes up to its first frame, so that a file with no
-// MP3 in it fails here and not in the middle of a game.
-mpg123_handle* OpenDecoder(const char* path) {
+// MP3 in it fails here and not in the middle of a game. An ID3v2 tag is
+// skipped, not parsed: its size field alone could ask for 256 MB.
+bool OpenDecoder(const std::string& path, Sound* sound, LoadError* error) {
+    const int fd = OpenRegularFile(path, MaxMp3Bytes, error);
+    if (fd < 0) return false;
     mpg123_handle* mh = mpg123_new(nullptr, nullptr);
-    if (!mh) return nullptr;
+    if (!mh) {
+        close(fd);
+        *error = LoadError::NoMemory;
+        return false;
+    }
     long rate = 0;
     int channels = 0, encoding = 0;
-    const bool ok = mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0) == MPG123_OK &&
+    const long flags = MPG123_QUIET | MPG123_FORCE_STEREO | MPG123_SKIP_ID3V2;
+    const bool ok = mpg123_param(mh, MPG123_ADD_FLAGS, flags, 0) == MPG123_OK &&
                     mpg123_format_none(mh) == MPG123_OK &&
                     mpg123_format(mh, Rate, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK &&
-                    mpg123_open(mh, path) == MPG123_OK &&
+                    mpg123_open_fd(mh, fd) == MPG123_OK &&
                     mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK &&
                     rate == Rate && channels == Channels && encoding == MPG123_ENC_SIGNED_16;
     if (!ok) {
-        mpg123_delete(mh);  // also closes the file
-        return nullptr;
+        mpg123_delete(mh);
+        close(fd);
+        *error = LoadError::NotMp3;
+        return false;
     }
-    return mh;
+    *sound = Sound{mh, fd, false, false, false};
+    return true;
+}
+
+void FreeSound(Sound& s) {
+    mpg123_delete(s.decoder);
+    close(s.fd);
 }
 
 }  // namespace
@@ -134,47 +170,41 @@ namespace detail {
 
 // No audio device is not an error: the game simply runs silent.
 void InitSound() {
+    audio = Audio{};
     rt.audio = false;
-    suspended = false;
     if (mpg123_init() != MPG123_OK) return;
-    {
-        QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     if (!OpenDevice()) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    subsystem = true;
+    audio.subsystem = true;
     rt.audio = true;
 }
 
 void ShutdownSound() {
-    CloseDevice();
-    for (Sound& s : sounds) mpg123_delete(s.decoder);
-    std::vector<Sound>().swap(sounds);
-    std::vector<int16_t>().swap(scratch);
-    suspended = false;
-    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystem = false;
+    CloseDevice();   // the callback is over once this returns
+    for (Sound& s : audio.sounds) FreeSound(s);
+    if (audio.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio = Audio{};
     rt.audio = false;
 }
 
 // A paused SDL 2 device still wakes its thread for every buffer, so while the
 // window is away the device is closed; the decoders keep their places.
 void PauseSound() {
-    if (!rt.audio || suspended) return;
+    if (!rt.audio || audio.suspended) return;
     CloseDevice();
-    suspended = true;
+    audio.suspended = true;
 }
 
 void ResumeSound() {
-    if (!suspended) return;
-    suspended = false;
+    if (!audio.suspended) return;
+    audio.suspended = false;
     if (OpenDevice()) return;
     // The device is gone for good: from now on the game runs as if it had
     // started without one, and stops asking about its music.
-    for (Sound& s : sounds) s.playing = false;
+    for (Sound& s : audio.sounds) s.playing = false;
     rt.audio = false;
 }
 
@@ -182,18 +212,38 @@ void ResumeSound() {
 
 Handle LoadSound(const char* path, int /*buffers*/) {
     if (!rt.audio || !path) return NoHandle;
-    mpg123_handle* mh = OpenDecoder(path);
-    if (!mh) return NoHandle;
-    DeviceLock lock;  // the callback walks the list
-    sounds.push_back(Sound{mh, false});
-    return static_cast<Handle>(sounds.size() - 1);
+    auto load = [](const std::string& full, LoadError* error) -> Handle {
+        Sound sound;
+        if (!OpenDecoder(full, &sound, error)) return NoHandle;
+        DeviceLock lock;  // the callback walks the list
+        try {
+            audio.sounds.push_back(sound);
+        } catch (const std::bad_alloc&) {
+            FreeSound(sound);
+            *error = LoadError::NoMemory;
+            return NoHandle;
+        }
+        return static_cast<Handle>(audio.sounds.size() - 1);
+    };
+    return LoadFromAssetFolders(path, NoHandle, load);
 }
 
 void PlaySound(Handle sound) {
     Sound* s = FindSound(sound);
-    if (!s) return;
+    if (!s || s->mute) return;
+    {
+        DeviceLock lock;
+        s->playing = false;
+    }
+    // The callback leaves a stopped sound alone, so the seek, which reads
+    // the file, runs without holding up the audio.
+    if (mpg123_seek(s->decoder, 0, SEEK_SET) < 0) {
+        s->mute = true;
+        return;
+    }
     DeviceLock lock;
-    s->playing = mpg123_seek(s->decoder, 0, SEEK_SET) >= 0;
+    s->yielded = false;
+    s->playing = true;
 }
 
 int IsSoundPlaying(Handle sound) {

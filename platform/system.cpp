@@ -1,53 +1,34 @@
 // Settings, life cycle, the one-copy lock, clock and random numbers.
 #include <SDL.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
+#include <mutex>
 #include <random>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace plat::detail {
+
 Settings settings;
-Headless headlessState;
 Runtime rt;
 
-QuietStderr::QuietStderr() {
-    std::fflush(stderr);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull < 0) return;
-    saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved_ >= 0) dup2(devNull, 2);
-    close(devNull);
-}
-
-QuietStderr::~QuietStderr() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-}
-}  // namespace plat::detail
-
-namespace plat {
-using namespace detail;
-
-namespace {
-
-std::mt19937 randomEngine{std::random_device{}()};
-
-// The one line Init may print; SDL's own logging is silenced, so this is all
-// a failed start ever shows.
 void Complain(const char* what, const char* why) {
     if (why && *why)
         std::fprintf(stderr, "palvo-puzzle: %s: %s\n", what, why);
@@ -55,46 +36,173 @@ void Complain(const char* what, const char* why) {
         std::fprintf(stderr, "palvo-puzzle: %s\n", what);
 }
 
+}  // namespace plat::detail
+
+namespace plat {
+using namespace detail;
+
+namespace {
+
+struct System {
+    std::mt19937 random{std::random_device{}()};
+    uint64_t startTicks = 0;
+    int lockFd = -1;
+    SDL_Cursor* cursor = nullptr;
+};
+System sys;
+
 void SilentLog(void*, int, SDL_LogPriority, const char*) {}
 
-// Returns 1 when the lock is held, 0 when another copy holds it, and -1 when
-// no lock file could be opened at all (the game then runs unguarded rather
-// than refusing to start over a broken temp directory).
-int TakeInstanceLock() {
-    char path[PATH_MAX];
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    int n;
-    if (runtimeDir && runtimeDir[0] == '/')
-        n = std::snprintf(path, sizeof path, "%s/palvo-puzzle.lock", runtimeDir);
-    else
-        n = std::snprintf(path, sizeof path, "/tmp/palvo-puzzle-%u.lock",
-                          static_cast<unsigned>(getuid()));
-    if (n < 0 || n >= static_cast<int>(sizeof path)) return -1;
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-    // O_NOFOLLOW: in a shared /tmp a planted symlink must not make us create
-    // or lock some other file.
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
+// ALSA reports a missing sound card on stderr through its own handler; the
+// game runs silent then and has nothing to add. Only when SDL would load
+// ALSA anyway is its handler replaced.
+void SilenceAlsa() {
+    using Handler = decltype(&IgnoreAlsa);
+    static void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(IgnoreAlsa);
+}
+
+// Losing the X server (killed, or the window force-quit) ends the game with
+// status 1. Xlib's own handler would print and call exit(), which runs
+// static destructors while the audio thread still plays from them; leaving
+// at once touches nothing.
+void LeaveOnLostDisplay() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using IoHandler = int (*)(void*);
+    auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+    if (set) set([](void*) -> int { _exit(1); });
+    dlclose(x11);
+}
+
+// --- The one-copy lock ---
+
+// A folder only this user can write: a real folder (no link), ours, with
+// no access for anyone else. Made 0700 when missing.
+bool PrivateFolder(const std::string& path, bool create) {
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        close(fd);
-        return -1;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+struct LockFolder {
+    std::string path;
+    bool create;   // ours to make (with its parent) when missing
+};
+
+// The folders the lock may live in, best first: the session's runtime
+// folder, then a private one in /tmp, then one in the user's cache. Another
+// user can plant or hold nothing in any of them.
+std::vector<LockFolder> LockFolders() {
+    std::vector<LockFolder> folders;
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir && runtimeDir[0] == '/') folders.push_back({runtimeDir, false});
+    folders.push_back({"/tmp/palvo-puzzle-" + std::to_string(geteuid()), true});
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache && cache[0] == '/')
+        folders.push_back({std::string(cache) + "/palvo-puzzle", true});
+    else if (home && home[0] == '/')
+        folders.push_back({std::string(home) + "/.cache/palvo-puzzle", true});
+    return folders;
+}
+
+// Opens folder/palvo-puzzle.lock as this user's own regular file with one
+// link; a file that is not (a FIFO, a hard link to someone's file, mode
+// 000...) is replaced, which only we can do in a private folder.
+int OpenLockFile(const std::string& folder) {
+    const std::string path = folder + "/palvo-puzzle.lock";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            st.st_nlink == 1)
+            return fd;
+        if (fd >= 0) close(fd);
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) rmdir(path.c_str());
     }
-    // The kernel drops a flock when its holder dies, so a crashed copy never
-    // blocks the next start.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        bool busy = errno == EWOULDBLOCK;
-        close(fd);
-        return busy ? 0 : -1;
+    return -1;
+}
+
+// The process id a running copy wrote into its lock, or 0.
+long LockHolder(int fd) {
+    char text[32] = {};
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// 1 when the lock is held, 0 when another copy holds it (its process id in
+// *holder), -1 when no private place for it could be had.
+int TakeInstanceLock(long* holder) {
+    for (const LockFolder& place : LockFolders()) {
+        const std::string& folder = place.path;
+        if (place.create) mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+        if (!PrivateFolder(folder, place.create)) continue;
+        const int fd = OpenLockFile(folder);
+        if (fd < 0) continue;
+        // The kernel drops a flock when its holder dies, so a crashed copy
+        // never blocks the next start.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            if (busy) *holder = LockHolder(fd);
+            close(fd);
+            if (busy) return 0;
+            continue;
+        }
+        const std::string pid = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+            // A lock without its process id still keeps a second copy out.
+        }
+        sys.lockFd = fd;
+        return 1;
     }
-    rt.lockFd = fd;
-    return 1;
+    return -1;
 }
 
 void ReleaseInstanceLock() {
-    if (rt.lockFd >= 0) close(rt.lockFd);
-    rt.lockFd = -1;
+    if (sys.lockFd >= 0) close(sys.lockFd);
+    sys.lockFd = -1;
 }
+
+// While the video starts, a session bus or input method that never answers
+// can hold SDL_Init for ever, with the one-copy lock taken and no window
+// shown. After a few seconds this says so, once, on stderr.
+class StartWatch {
+public:
+    StartWatch() {
+        try {
+            thread_ = std::thread([this] {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (!done_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; }))
+                    Complain("still waiting for the desktop session to open a window",
+                             "its message bus or input method does not answer");
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: start without the warning.
+        }
+    }
+    ~StartWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    StartWatch(const StartWatch&) = delete;
+    StartWatch& operator=(const StartWatch&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
 
 // Renderer choice, in one place. With a real GPU (a DRM render node) the
 // accelerated renderer is fastest. Without one (Xvfb, offscreen, CI) GL is a
@@ -102,7 +210,6 @@ void ReleaseInstanceLock() {
 // but only when the window framebuffer is not itself presented through GL,
 // which SDL does unless SDL_FRAMEBUFFER_ACCELERATION is 0.
 bool HasRealGpu() {
-    if (headlessState.enabled) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))
         return false;
@@ -127,64 +234,55 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-// A 32x32 picture of the puzzle itself: 4x4 coloured tiles, one gap.
-void SetWindowIcon(SDL_Window* window) {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!icon) return;
-    auto* px = static_cast<uint32_t*>(icon->pixels);
-    const int pitch = icon->pitch / 4;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            int col = x / 8, row = y / 8, tile = col + 4 * row;
-            bool edge = x % 8 == 7 || y % 8 == 7;
-            uint32_t c = 0;
-            if (tile != 15 && !edge)
-                c = 0xFF000000u | static_cast<uint32_t>(60 + tile * 12) << 16 |
-                    static_cast<uint32_t>(200 - tile * 8) << 8 | 0x90u;
-            px[y * pitch + x] = c;
-        }
-    SDL_SetWindowIcon(window, icon);
-    SDL_FreeSurface(icon);
+// Why the window could not be opened. "No display?" only when there is
+// none to name; otherwise SDL's own reason (out of file descriptors, a
+// refused connection...) is the useful one.
+void ComplainNoWindow(const char* why) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland))
+        Complain("cannot open a window (no display?)", why);
+    else
+        Complain("cannot open a window", why);
 }
 
 void UndoInit() {
-    ShutdownText();
-    ShutdownImages();
     ShutdownSound();
-    FreeCapture();
-    if (rt.cursor) SDL_FreeCursor(rt.cursor);
+    ShutdownVideo();
+    ShutdownText();
+    ShutdownInput();
+    if (sys.cursor) SDL_FreeCursor(sys.cursor);
+    sys.cursor = nullptr;
     if (rt.renderer) SDL_DestroyRenderer(rt.renderer);
     if (rt.window) SDL_DestroyWindow(rt.window);
     SDL_Quit();
     ReleaseInstanceLock();
     rt = Runtime{};
-    ResetInput();
 }
 
 }  // namespace
 
-void SetWindowed(bool windowed) { settings.windowed = windowed; }
+void SetWindowed(bool) {}   // the game is always windowed
 
-void SetScreenMode(int width, int height, int depth, int refreshHz) {
+void SetScreenMode(int width, int height, int /*depth*/, int refreshHz) {
     if (width > 0 && height > 0 && width <= 16384 && height <= 16384) {
         settings.width = width;
         settings.height = height;
     }
-    settings.depth = depth;
     settings.refreshHz = refreshHz;
 }
 
-void SetLogFile(bool enabled) { settings.logFile = enabled; }
+void SetLogFile(bool) {}    // the layer never writes a log
 
 void SetBackgroundColour(int r, int g, int b) {
-    settings.bgR = static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
-    settings.bgG = static_cast<uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
-    settings.bgB = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : b);
+    auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    settings.bgR = clamp(r);
+    settings.bgG = clamp(g);
+    settings.bgB = clamp(b);
 }
 
 void SetWindowTitle(const char* title) {
-    if (!title) title = "";
-    std::snprintf(settings.title, sizeof settings.title, "%s", title);
+    std::snprintf(settings.title, sizeof settings.title, "%s", title ? title : "");
     if (rt.window) SDL_SetWindowTitle(rt.window, settings.title);
 }
 
@@ -192,47 +290,47 @@ int Init() {
     if (rt.initialised) return 0;
     SDL_LogSetOutputFunction(SilentLog, nullptr);
 
-    const bool headless = headlessState.enabled;
-    if (headless) {
-        // Hints rather than setenv: SDL_Quit clears them, so each Init sets
-        // them afresh and nothing leaks into child processes.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-        if (!std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    if (headlessState.enabled) {
+        ApplyHeadlessHints();
     } else if (!std::getenv("SDL_VIDEODRIVER")) {
         // Without a display SDL would quietly fall back to its offscreen
         // driver, and the game would run in a window nobody can see.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     }
 
-    if (!headless || headlessState.options.singleInstance) {
-        if (TakeInstanceLock() == 0) {
-            Complain("another copy is already running", nullptr);
+    if (!headlessState.enabled || headlessState.singleInstance) {
+        long holder = 0;
+        const int lock = TakeInstanceLock(&holder);
+        if (lock == 0) {
+            char why[64] = "";
+            if (holder > 0) std::snprintf(why, sizeof why, "process %ld", holder);
+            Complain("another copy is already running", why);
             return -1;
         }
+        if (lock < 0)
+            Complain("no private folder for the one-copy lock", "a second copy would not be stopped");
     }
 
+    FindAssetFolders();
     InitText();   // looks for the font while the window is being made
     int videoFailed;
     {
-        QuietStderr quiet;
+        StartWatch watch;
         videoFailed = SDL_Init(SDL_INIT_VIDEO);
     }
     if (videoFailed != 0) {
         char why[256];
         std::snprintf(why, sizeof why, "%s", SDL_GetError());
         UndoInit();
-        Complain("cannot open a window (no display?)", why);
+        ComplainNoWindow(why);
         return -1;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN;
     // Not resizable: SDL then gives the window equal minimum and maximum size
     // hints, which also takes away the maximise button.
     rt.window = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 settings.width, settings.height, flags);
+                                 settings.width, settings.height, SDL_WINDOW_HIDDEN);
     if (rt.window) rt.renderer = CreateRenderer(rt.window);
     if (!rt.window || !rt.renderer) {
         char why[256];
@@ -241,25 +339,18 @@ int Init() {
         Complain("cannot create the window", why);
         return -1;
     }
-    if (!settings.windowed) {
-        SDL_DisplayMode mode{0, settings.width, settings.height, settings.refreshHz, nullptr};
-        SDL_SetWindowDisplayMode(rt.window, &mode);
-        SDL_RenderSetLogicalSize(rt.renderer, settings.width, settings.height);
-    }
-    SetWindowIcon(rt.window);
-    rt.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    if (rt.cursor) SDL_SetCursor(rt.cursor);
+    LeaveOnLostDisplay();
+    sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (sys.cursor) SDL_SetCursor(sys.cursor);
     SDL_ShowWindow(rt.window);
 
-    const char* driver = SDL_GetCurrentVideoDriver();
-    rt.globalMouse = driver && !std::strcmp(driver, "x11");
-
+    InitInput();
+    InitVideo();
+    SilenceAlsa();
     InitSound();
-    InitPacing();
-    ResetInput();
-    randomEngine.seed(std::random_device{}() ^ static_cast<unsigned>(std::time(nullptr)) ^
-                      static_cast<unsigned>(SDL_GetPerformanceCounter()));
-    rt.startTicks = SDL_GetTicks64();
+    sys.random.seed(std::random_device{}() ^ static_cast<unsigned>(std::time(nullptr)) ^
+                    static_cast<unsigned>(SDL_GetPerformanceCounter()));
+    sys.startTicks = SDL_GetTicks64();
     rt.initialised = true;
     return 0;
 }
@@ -272,32 +363,19 @@ void Shutdown() {
 void GetScreenState(int* width, int* height, int* depth) {
     if (width) *width = settings.width;
     if (height) *height = settings.height;
-    if (depth) *depth = settings.depth;
+    if (depth) *depth = 32;
 }
 
 int32_t GetMilliseconds() {
-    if (headlessState.enabled && headlessState.options.scriptedClock)
-        return headlessState.ms & 0x7fffffff;
+    if (headlessState.enabled && headlessState.fixedClock) return headlessState.ms & 0x7fffffff;
     if (!rt.initialised) return 0;
-    return static_cast<int32_t>((SDL_GetTicks64() - rt.startTicks) & 0x7fffffffu);
+    return static_cast<int32_t>((SDL_GetTicks64() - sys.startTicks) & 0x7fffffffu);
 }
 
 int32_t GetRandom(int32_t n) {
     if (n <= 0) return 0;
     std::uniform_int_distribution<int32_t> dist(0, n);
-    return dist(randomEngine);
+    return dist(sys.random);
 }
 
-namespace headless {
-
-void Enable(const Options& options) {
-    // A fresh script each time, so one test's held keys never leak into the next.
-    headlessState = Headless{};
-    headlessState.enabled = true;
-    headlessState.options = options;
-}
-
-void SetMilliseconds(int32_t ms) { headlessState.ms = ms; }
-
-}  // namespace headless
 }  // namespace plat

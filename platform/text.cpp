@@ -6,12 +6,18 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
-#include <initializer_list>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/internal.h"
@@ -41,18 +47,38 @@ struct Glyph {
     uint64_t lastUse;      // 0: empty slot
 };
 
-bool ttfReady = false;
-// Finding the font (fontconfig reads its whole configuration) runs beside
-// the window's creation; fontPath is read only after joining it.
-std::thread fontFinder;
-char fontPath[PATH_MAX] = "";
-int fontFaceIndex = 0;
-OpenFont fonts[FontSlots];
-int fontCount = 0;
-int fontSize = DefaultFontSize;
-Glyph glyphs[GlyphSlots];
-uint64_t useClock = 0;
-int renderCount = 0;
+// How long the first text waits for the font search. It normally takes a
+// few milliseconds; a broken fontconfig set-up can take forever, and then
+// the game draws without text rather than freeze.
+constexpr auto FontWaitLimit = std::chrono::milliseconds(1500);
+
+// The font search (fontconfig reads its whole configuration) runs beside
+// the window's creation and publishes its answer once.
+struct FontSearch {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    char path[PATH_MAX] = "";
+    int faceIndex = 0;
+};
+
+struct Text {
+    bool ttfReady = false;
+    bool fontKnown = false;     // the search's answer has been taken
+    bool gaveUpWaiting = false; // the first wait timed out: never wait again
+    char fontPath[PATH_MAX] = "";
+    int fontFaceIndex = 0;
+    OpenFont fonts[FontSlots] = {};
+    int fontCount = 0;
+    int fontSize = DefaultFontSize;
+    Glyph glyphs[GlyphSlots] = {};
+    uint64_t useClock = 0;
+    int renderCount = 0;
+};
+Text text;
+// Shared with a search thread that may outlive a shutdown (it cannot be
+// stopped), so it is never freed.
+FontSearch* search = nullptr;
 
 bool CoversJapanese(FcPattern* font) {
     FcCharSet* chars = nullptr;
@@ -68,7 +94,7 @@ bool CoversJapanese(FcPattern* font) {
 // its metric twin IPAGothic in Japanese and check that the answer really
 // has Japanese glyphs; otherwise take any Japanese face, else whatever
 // fontconfig offers (Latin text still shows).
-void FindFont() {
+void FindFont(char* fontPath, size_t pathSize, int* fontFaceIndex) {
     fontPath[0] = '\0';
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return;
@@ -88,8 +114,8 @@ void FindFont() {
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
             (japanese || fontPath[0] == '\0')) {
             if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-            std::snprintf(fontPath, sizeof fontPath, "%s", reinterpret_cast<const char*>(file));
-            fontFaceIndex = index;
+            std::snprintf(fontPath, pathSize, "%s", reinterpret_cast<const char*>(file));
+            *fontFaceIndex = index;
         }
         FcPatternDestroy(match);
         if (japanese) break;
@@ -97,25 +123,52 @@ void FindFont() {
     FcConfigDestroy(config);
 }
 
+void Search(FontSearch* s) {
+    char path[PATH_MAX];
+    int index = 0;
+    FindFont(path, sizeof path, &index);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    std::snprintf(s->path, sizeof s->path, "%s", path);
+    s->faceIndex = index;
+    s->finished = true;
+    s->done.notify_all();
+}
+
+// Takes the search's answer once it is there. The first call waits a
+// little for it; after that a search still running is left alone and text
+// stays undrawn until it ends.
+bool FontKnown() {
+    if (text.fontKnown) return true;
+    if (!search) return false;
+    std::unique_lock<std::mutex> lock(search->mutex);
+    if (!search->finished && !text.gaveUpWaiting &&
+        !search->done.wait_for(lock, FontWaitLimit, [] { return search->finished; }))
+        text.gaveUpWaiting = true;
+    if (!search->finished) return false;
+    std::snprintf(text.fontPath, sizeof text.fontPath, "%s", search->path);
+    text.fontFaceIndex = search->faceIndex;
+    text.fontKnown = true;
+    return true;
+}
+
 // Each size is opened once and kept for the run.
 TTF_Font* CurrentFont() {
-    if (fontFinder.joinable()) fontFinder.join();
-    if (!ttfReady || fontPath[0] == '\0') return nullptr;
-    for (int i = 0; i < fontCount; ++i)
-        if (fonts[i].size == fontSize) return fonts[i].font;
-    int slot = fontCount;
-    if (fontCount == FontSlots) {
+    if (!text.ttfReady || !FontKnown() || text.fontPath[0] == '\0') return nullptr;
+    for (int i = 0; i < text.fontCount; ++i)
+        if (text.fonts[i].size == text.fontSize) return text.fonts[i].font;
+    int slot = text.fontCount;
+    if (text.fontCount == FontSlots) {
         slot = FontSlots - 1;  // a game that uses this many sizes: recycle one
-        if (fonts[slot].font) TTF_CloseFont(fonts[slot].font);
+        if (text.fonts[slot].font) TTF_CloseFont(text.fonts[slot].font);
     } else {
-        ++fontCount;
+        ++text.fontCount;
     }
-    TTF_Font* font = TTF_OpenFontIndex(fontPath, fontSize, fontFaceIndex);
+    TTF_Font* font = TTF_OpenFontIndex(text.fontPath, text.fontSize, text.fontFaceIndex);
     if (font) {
         TTF_SetFontHinting(font, TTF_HINTING_MONO);
         TTF_SetFontKerning(font, 0);
     }
-    fonts[slot] = OpenFont{fontSize, font};
+    text.fonts[slot] = OpenFont{text.fontSize, font};
     return font;
 }
 
@@ -150,19 +203,19 @@ void Metrics(TTF_Font* font, uint32_t codepoint, int* advance, int* offset) {
 }
 
 Glyph* GlyphFor(TTF_Font* font, uint32_t codepoint, Colour colour) {
-    Glyph* oldest = &glyphs[0];
-    for (Glyph& g : glyphs) {
-        if (g.lastUse && g.codepoint == codepoint && g.size == fontSize && g.colour == colour) {
-            g.lastUse = useClock;
+    Glyph* oldest = &text.glyphs[0];
+    for (Glyph& g : text.glyphs) {
+        if (g.lastUse && g.codepoint == codepoint && g.size == text.fontSize && g.colour == colour) {
+            g.lastUse = text.useClock;
             return &g;
         }
         if (g.lastUse < oldest->lastUse) oldest = &g;
     }
     Glyph& g = *oldest;
     if (g.texture) SDL_DestroyTexture(g.texture);
-    g = Glyph{codepoint, fontSize, colour, nullptr, 0, 0, 0, 0, useClock};
+    g = Glyph{codepoint, text.fontSize, colour, nullptr, 0, 0, 0, 0, text.useClock};
     Metrics(font, codepoint, &g.advance, &g.offset);
-    ++renderCount;
+    ++text.renderCount;
     if (SDL_Surface* surface = TTF_RenderGlyph32_Solid(font, codepoint, ToSdl(colour))) {
         g.texture = SDL_CreateTextureFromSurface(rt.renderer, surface);
         g.w = surface->w;
@@ -173,40 +226,42 @@ Glyph* GlyphFor(TTF_Font* font, uint32_t codepoint, Colour colour) {
     return &g;
 }
 
-void DropCache() {
-    for (Glyph& g : glyphs) {
-        if (g.texture) SDL_DestroyTexture(g.texture);
-        g = Glyph{};
-    }
-}
-
 }  // namespace
 
 namespace detail {
 
 void InitText() {
-    fontSize = DefaultFontSize;
-    fontCount = 0;
-    DropCache();
-    ttfReady = TTF_Init() == 0;
-    if (ttfReady) fontFinder = std::thread(FindFont);
+    text = Text{};
+    text.ttfReady = TTF_Init() == 0;
+    if (!text.ttfReady) return;
+    // A search left running by an earlier run keeps its own record.
+    if (!search || search->finished) {
+        delete search;
+        search = new (std::nothrow) FontSearch;
+        if (!search) return;
+        try {
+            std::thread(Search, search).detach();
+        } catch (const std::system_error&) {
+            Search(search);   // no thread to be had: search here instead
+        }
+    }
 }
 
 void ShutdownText() {
-    if (fontFinder.joinable()) fontFinder.join();
-    DropCache();
-    for (int i = 0; i < fontCount; ++i)
-        if (fonts[i].font) TTF_CloseFont(fonts[i].font);
-    fontCount = 0;
-    fontSize = DefaultFontSize;
-    if (ttfReady) TTF_Quit();
-    ttfReady = false;
+    for (Glyph& g : text.glyphs)
+        if (g.texture) SDL_DestroyTexture(g.texture);
+    for (int i = 0; i < text.fontCount; ++i)
+        if (text.fonts[i].font) TTF_CloseFont(text.fonts[i].font);
+    if (text.ttfReady) TTF_Quit();
+    text = Text{};
 }
+
+int GlyphRenders() { return text.renderCount; }
 
 }  // namespace detail
 
 void SetFontSize(int pixels) {
-    if (pixels >= 1 && pixels <= 1000) fontSize = pixels;
+    if (pixels >= 1 && pixels <= 1000) text.fontSize = pixels;
 }
 
 Colour MakeColour(int r, int g, int b) {
@@ -214,17 +269,17 @@ Colour MakeColour(int r, int g, int b) {
     return clamp(r) << 16 | clamp(g) << 8 | clamp(b);
 }
 
-void DrawText(int x, int y, const char* text, Colour colour) {
-    if (!text || !rt.renderer) return;
+void DrawText(int x, int y, const char* string, Colour colour) {
+    if (!string || !rt.renderer) return;
     TTF_Font* font = CurrentFont();
     if (!font) return;
-    ++useClock;
-    size_t left = std::strlen(text);
+    ++text.useClock;
+    size_t left = std::strlen(string);
     int pen = x;
     while (left > 0) {
         uint32_t codepoint;
-        const int used = NextCodepoint(text, left, &codepoint);
-        text += used;
+        const int used = NextCodepoint(string, left, &codepoint);
+        string += used;
         left -= size_t(used);
         const Glyph* g = GlyphFor(font, codepoint, colour);
         if (g->texture) {
@@ -247,16 +302,16 @@ void DrawFormattedText(int x, int y, Colour colour, const char* format, ...) {
 }
 
 // The pen's travel over the text, which is where DrawText stops drawing.
-int GetTextWidth(const char* text, int length) {
-    if (!text || length <= 0) return 0;
+int GetTextWidth(const char* string, int length) {
+    if (!string || length <= 0) return 0;
     TTF_Font* font = CurrentFont();
     if (!font) return 0;
-    size_t left = strnlen(text, size_t(length));
+    size_t left = strnlen(string, size_t(length));
     int width = 0;
     while (left > 0) {
         uint32_t codepoint;
-        const int used = NextCodepoint(text, left, &codepoint);
-        text += used;
+        const int used = NextCodepoint(string, left, &codepoint);
+        string += used;
         left -= size_t(used);
         int advance, offset;
         Metrics(font, codepoint, &advance, &offset);
@@ -265,8 +320,5 @@ int GetTextWidth(const char* text, int length) {
     return width;
 }
 
-namespace headless {
-int TextRenderCount() { return renderCount; }
-}  // namespace headless
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "scenes/scenes.h"
 
 static void RunResultScene(plat::Handle picture)
@@ -9,14 +10,15 @@ static void RunResultScene(plat::Handle picture)
     static const char message[] = "戻るにはエンターキーを押してください";
 
     plat::StopSound(game.bgmSound);
-    plat::DrawStretchedImage(100, 50, 700, 350, picture, true);
+    const Rect& r = ResultPictureRect;
+    plat::DrawStretchedImage(r.left, r.top, r.right, r.bottom, picture, true);
 
     plat::SetFontSize(12);
     plat::Colour white = plat::MakeColour(255, 255, 255);
     int32_t width, height, depth;
     plat::GetScreenState(&width, &height, &depth);
     int32_t textWidth = plat::GetTextWidth(message, int32_t(std::strlen(message)));
-    plat::DrawText(width / 2 - textWidth / 2, 400, message, white);
+    plat::DrawText(width / 2 - textWidth / 2, ResultMessageTop, message, white);
 
     if (plat::IsKeyDown(plat::Key::Enter)) game.scene = SceneSelect;
 }

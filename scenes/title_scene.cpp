@@ -1,5 +1,6 @@
 // The first screen of every run: title picture, start button, music credit.
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "scenes/scenes.h"
 
 bool CountClick()
@@ -17,15 +18,14 @@ void ReleaseClickLatch()
 void RunTitleScene()
 {
     plat::Colour black = plat::MakeColour(0, 0, 0);
-    plat::DrawImage(100, 100, game.titleImage, true);
-    plat::DrawImage(315, 360, game.startButtonImage, true);
-    plat::DrawText(690, 580, "音楽：ホロネ", black);
+    plat::DrawImage(TitlePicturePos.x, TitlePicturePos.y, game.titleImage, true);
+    plat::DrawImage(StartButtonRect.left, StartButtonRect.top, game.startButtonImage, true);
+    plat::DrawText(CreditPos.x, CreditPos.y, "音楽：ホロネ", black);
 
     plat::GetCursorPosition(&game.mouseX, &game.mouseY);
     // A press that starts outside the button and slides onto it does not
     // count: the latch already took it.
-    if (CountClick() && 315 <= game.mouseX && game.mouseX <= 465 &&
-        360 <= game.mouseY && game.mouseY <= 410)
+    if (CountClick() && InsideInclusive(StartButtonRect, game.mouseX, game.mouseY))
         game.scene = SceneSelect;
     ReleaseClickLatch();
 }
