@@ -95,20 +95,20 @@ void MoveCursor(int x, int y) {
 
 void SetButtons(int buttons) {
     static const Uint8 sdlButton[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    const int changed = (capture.buttons ^ buttons) & 7;
+    capture.buttons = buttons;
     for (int bit = 0; bit < 3; ++bit) {
-        const bool was = capture.buttons >> bit & 1, now = buttons >> bit & 1;
-        if (was == now) continue;
+        if (!(changed & 1 << bit)) continue;
+        const bool down = buttons & 1 << bit;
         SDL_Event e{};
-        e.type = now ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.windowID = rt.window ? SDL_GetWindowID(rt.window) : 0;
         e.button.button = sdlButton[bit];
-        e.button.state = now ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.button.x = capture.cursorX;
         e.button.y = capture.cursorY;
         Push(e);
     }
-    capture.buttons = buttons;
 }
 
 void SetKey(Key key, bool down) {

@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <set>
 
-#include "tests/game/game_fixture.h"
+#include <random>
+#include <vector>
+
+#include "game/boards.h"
+#include "game/layout.h"
 #include "tests/support/solver.h"
 
 namespace {
 
 // A board with the gap at `gap` and every other cell holding a distinct
 // tile, so any move shows up as a swap.
-void SetBoardWithGap(int gap)
+Board BoardWithGap(int gap)
 {
-    game = GameState{};
-    game.selectedPicture = 2;
-    int* b = game.boards[2];
-    for (int i = 0; i < 16; i++) b[i] = i;
-    std::swap(b[gap], b[15]);
+    Board board;
+    for (int i = 0; i < 16; i++) board.cells[i] = i;
+    std::swap(board.cells[gap], board.cells[15]);
+    return board;
 }
 
 struct MoveCase {
@@ -31,21 +34,20 @@ class MoveTileTest : public testing::TestWithParam<MoveCase> {};
 TEST_P(MoveTileTest, SlidesOnlyIntoANeighbouringGap)
 {
     const MoveCase& c = GetParam();
-    SetBoardWithGap(c.gap);
-    int before[16];
-    std::copy(game.boards[2], game.boards[2] + 16, before);
+    Board board = BoardWithGap(c.gap);
+    const Board before = board;
     int k = c.column + 4 * c.row;
 
-    MoveTile(c.column, c.row);
+    MoveTile(board, c.column, c.row);
 
-    const int* b = game.boards[2];
+    const int* b = board.cells;
     if (c.moves) {
         EXPECT_EQ(b[k], BlankTile);
-        EXPECT_EQ(b[c.gap], before[k]);
+        EXPECT_EQ(b[c.gap], before.cells[k]);
     }
     for (int i = 0; i < 16; i++) {
         if (!c.moves || (i != k && i != c.gap)) {
-            EXPECT_EQ(b[i], before[i]) << "cell " << i;
+            EXPECT_EQ(b[i], before.cells[i]) << "cell " << i;
         }
     }
 }
@@ -78,33 +80,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Boards, LayoutsFollowThePictureShape)
 {
-    for (int p = 0; p < PictureCount; p++) {
+    // Each board covers a picture of 400 x 560 (upright) or 560 x 400.
+    for (int p = 0; p < 6; p++) {
         const BoardLayout& l = LayoutOf(p);
         bool portrait = p == 0 || p == 3;
         EXPECT_EQ(IsPortrait(p), portrait);
-        EXPECT_EQ(l.originX + 4 * l.cellWidth, portrait ? 525 : 605);
-        EXPECT_EQ(l.originY + 4 * l.cellHeight, portrait ? 585 : 500);
+        EXPECT_EQ(4 * l.cellWidth, portrait ? 400 : 560);
+        EXPECT_EQ(4 * l.cellHeight, portrait ? 560 : 400);
     }
 }
 
 TEST(Boards, SolvedOnlyWhenEveryCellHoldsItsTile)
 {
-    SetBoardWithGap(15);
-    EXPECT_TRUE(IsSolved());
-    SetBoardWithGap(14);
-    EXPECT_FALSE(IsSolved());
+    EXPECT_TRUE(IsSolved(BoardWithGap(15)));
+    for (int gap = 0; gap < 15; gap++) EXPECT_FALSE(IsSolved(BoardWithGap(gap))) << gap;
+    Board swapped = BoardWithGap(15);
+    std::swap(swapped.cells[0], swapped.cells[1]);
+    EXPECT_FALSE(IsSolved(swapped));
 }
 
-}  // namespace
-
-// Scrambles use the platform's random numbers, so they run on the game.
-TEST_F(GameTest, ShuffleAlwaysGivesASolvablePermutation)
+// Random sources for ShuffleBoard, which takes a plain function.
+std::mt19937 engine;
+int32_t Seeded(int32_t n)
 {
+    return std::uniform_int_distribution<int32_t>(0, n)(engine);
+}
+struct Draw {
+    int32_t n, value;
+};
+std::vector<Draw> draws;
+int32_t Recorded(int32_t n)
+{
+    draws.push_back({n, Seeded(n)});
+    return draws.back().value;
+}
+
+TEST(Boards, ShuffleAlwaysGivesASolvablePermutation)
+{
+    engine.seed(1234);
     std::set<std::array<int, 16>> seen;
+    Board board = BoardWithGap(3);
     for (int n = 0; n < 500; n++) {
-        game.selectedPicture = n % PictureCount;
-        ShuffleBoard();
-        std::array<int, 16> b = Board();
+        ShuffleBoard(board, Seeded);
+        std::array<int, 16> b;
+        std::copy(board.cells, board.cells + 16, b.begin());
         std::array<int, 16> sorted = b;
         std::sort(sorted.begin(), sorted.end());
         for (int i = 0; i < 16; i++) ASSERT_EQ(sorted[i], i) << "not a permutation";
@@ -115,26 +134,56 @@ TEST_F(GameTest, ShuffleAlwaysGivesASolvablePermutation)
     EXPECT_GT(seen.size(), 490u);
 }
 
-TEST_F(GameTest, ShuffleTouchesOnlyTheSelectedBoard)
+TEST(Boards, ShuffleStartsSolvedAndDrawsRowThenColumnEachMove)
 {
-    game.selectedPicture = 4;
-    ShuffleBoard();
-    for (int p = 0; p < PictureCount; p++) {
-        if (p == 4) continue;
-        for (int i = 0; i < 16; i++) EXPECT_EQ(game.boards[p][i], 0);
+    // Replaying the recorded draws by hand from the solved board, each pair
+    // as row then column, must give the same board: a swapped draw order or
+    // a scramble that does not start from the solved board shows.
+    engine.seed(99);
+    draws.clear();
+    Board shuffled = BoardWithGap(7);
+    ShuffleBoard(shuffled, Recorded);
+    ASSERT_EQ(draws.size(), size_t(2 * ShuffleMoves));
+    for (const Draw& d : draws) EXPECT_EQ(d.n, 3);
+    Board replay = BoardWithGap(15);
+    for (size_t i = 0; i + 1 < draws.size(); i += 2)
+        MoveTile(replay, draws[i + 1].value, draws[i].value);
+    EXPECT_EQ(std::vector<int32_t>(shuffled.cells, shuffled.cells + 16),
+              std::vector<int32_t>(replay.cells, replay.cells + 16));
+    EXPECT_FALSE(IsSolved(shuffled));
+}
+
+TEST(Boards, SecondsLeftTruncatesTowardZeroAcrossTheCountersWrap)
+{
+    const int32_t top = 0x7fffffff;
+    const struct {
+        int32_t start, now, left;
+    } cases[] = {
+        {0, 0, 240},          {0, 1, 239},          {0, 1000, 239},      {0, 1001, 238},
+        {0, 239001, 0},       {0, 240999, 0},       {0, 241000, -1},     {1000000, 1030000, 210},
+        // The counter has 31 bits: after 24.8 days it starts at 0 again.
+        {top - 1000, top, 239}, {top - 1000, 500, 238}, {top - 100000, 150000, -10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SecondsLeft(c.start, c.now), c.left) << c.start << " to " << c.now;
+}
+
+TEST(Layout, CellAtExcludesTheRightAndBottomEdges)
+{
+    for (const BoardLayout* l : {&PortraitLayout, &LandscapeLayout}) {
+        const Rect r = BoardRect(*l);
+        EXPECT_EQ(CellAt(*l, r.left, r.top), 0);
+        EXPECT_EQ(CellAt(*l, r.right - 1, r.bottom - 1), 15);
+        EXPECT_EQ(CellAt(*l, r.left + l->cellWidth, r.top), 1);
+        EXPECT_EQ(CellAt(*l, r.left + l->cellWidth - 1, r.top + l->cellHeight), 4);
+        for (Point off : {Point{r.right, r.top}, Point{r.left, r.bottom}, Point{r.left - 1, r.top},
+                          Point{r.left, r.top - 1}})
+            EXPECT_EQ(CellAt(*l, off.x, off.y), -1) << off.x << "," << off.y;
+        for (int cell = 0; cell < 16; cell++) {
+            const Point o = CellOrigin(*l, cell);
+            EXPECT_EQ(CellAt(*l, o.x, o.y), cell);
+        }
     }
 }
 
-TEST_F(GameTest, ScramblesDifferFromRunToRun)
-{
-    ShuffleBoard();
-    std::array<int, 16> first = Board();
-    EndGame();
-    started_ = false;
-    game = GameState{};
-    plat::headless::Enable();
-    ASSERT_EQ(StartGame(), 0);
-    started_ = true;
-    ShuffleBoard();
-    EXPECT_NE(Board(), first);
-}
+}  // namespace

@@ -98,8 +98,8 @@ TEST_F(GameTest, TheTitleComesFirst)
 {
     EXPECT_EQ(game.scene, SceneTitle);
     Frames();
-    EXPECT_EQ(Pixel(110, 110), fixture::TitleColour);
-    EXPECT_EQ(Pixel(320, 365), fixture::StartColour);
+    EXPECT_EQ(Pixel(TitlePicturePos.x + 10, TitlePicturePos.y + 10), fixture::TitleColour);
+    EXPECT_EQ(Pixel(StartButtonRect.left + 5, StartButtonRect.top + 5), fixture::StartColour);
 }
 
 // With no sozai/ folder at all every element is simply absent.
@@ -118,23 +118,31 @@ TEST(MissingAssets, TheGameStillRunsThroughEveryScene)
     EXPECT_EQ(game.tileImages[0][0], plat::NoHandle);
 
     // Start, pick picture 1, slide around, hint, time out, back, and F5.
-    const int script[][4] = {   // x, y, buttons, clock
-        {390, 385, 1, 0},     {390, 385, 0, 0},     {370, 162, 1, 10},   {370, 162, 0, 10},
-        {300, 300, 1, 20},    {700, 550, 1, 30},    {700, 550, 0, 30},   {10, 10, 0, 241000 + 10},
+    const Point start = Centre(StartButtonRect), picture = Centre(PictureRects[1]);
+    const Point board = Centre(BoardRect(LandscapeLayout)), hint = Centre(HintButtonRect);
+    const struct {
+        Point at;
+        int buttons;
+        int32_t clock;
+    } script[] = {
+        {start, 1, 0},  {start, 0, 0},  {picture, 1, 10}, {picture, 0, 10},
+        {board, 1, 20}, {hint, 1, 30},  {hint, 0, 30},    {{10, 10}, 0, 241000 + 10},
     };
     for (const auto& s : script) {
-        plat::headless::SetCursor(s[0], s[1]);
-        plat::headless::SetButtons(s[2]);
-        plat::headless::SetMilliseconds(s[3]);
+        plat::headless::MoveCursor(s.at.x, s.at.y);
+        plat::headless::SetButtons(s.buttons);
+        plat::headless::SetMilliseconds(s.clock);
+        ASSERT_EQ(plat::PumpMessages(), 0);
         ASSERT_TRUE(RunFrame());
     }
     EXPECT_EQ(game.scene, SceneGameOver);
     plat::headless::SetKey(plat::Key::Enter, true);
+    ASSERT_EQ(plat::PumpMessages(), 0);
     ASSERT_TRUE(RunFrame());
     EXPECT_EQ(game.scene, SceneSelect);
     plat::headless::SetKey(plat::Key::Enter, false);
     // The background still cycles on an empty screen.
-    EXPECT_NE(plat::headless::PresentedPixel(400, 300), 0u);
+    EXPECT_NE(plat::headless::PresentedPixel(ScreenWidth / 2, ScreenHeight / 2), 0u);
 
     plat::headless::SetKey(plat::Key::Escape, true);
     EXPECT_FALSE(RunFrame());

@@ -52,7 +52,10 @@ void WriteAssets(const std::string& dir, const std::string& repoTop)
 
 }  // namespace fixture
 
-void GameTest::SetUp()
+std::string GameTest::repoTop_;
+std::string GameTest::dir_;
+
+void GameTest::SetUpTestSuite()
 {
     repoTop_ = fs::current_path().string();
     char pattern[] = "/tmp/palvo-game-XXXXXX";
@@ -63,14 +66,50 @@ void GameTest::SetUp()
     game = GameState{};
     plat::headless::Enable();
     ASSERT_EQ(StartGame(), 0);
-    started_ = true;
 }
 
-void GameTest::TearDown()
+void GameTest::TearDownTestSuite()
 {
-    if (started_) EndGame();
+    EndGame();
     fs::current_path(repoTop_);
     fs::remove_all(dir_);
+}
+
+void GameTest::SetUp()
+{
+    // A test that closed the window ends the session: start another.
+    if (plat::PumpMessages() != 0) {
+        EndGame();
+        game = GameState{};
+        plat::headless::Enable();
+        ASSERT_EQ(StartGame(), 0);
+    }
+    // Everything the game may have changed, back to how StartGame left it;
+    // the loaded assets stay.
+    plat::StopSound(game.bgmSound);
+    GameState fresh{};
+    std::copy(&game.tileImages[0][0], &game.tileImages[0][0] + PictureCount * CellCount,
+              &fresh.tileImages[0][0]);
+    std::copy(game.pictureImages, game.pictureImages + PictureCount, fresh.pictureImages);
+    fresh.titleImage = game.titleImage;
+    fresh.startButtonImage = game.startButtonImage;
+    fresh.sidePanelImage = game.sidePanelImage;
+    fresh.hintButtonImage = game.hintButtonImage;
+    fresh.portraitFrameImage = game.portraitFrameImage;
+    fresh.landscapeFrameImage = game.landscapeFrameImage;
+    fresh.gameOverImage = game.gameOverImage;
+    fresh.gameClearImage = game.gameClearImage;
+    fresh.bgmSound = game.bgmSound;
+    fresh.scene = SceneTitle;
+    game = fresh;
+    plat::SetBackgroundColour(0, 0, 0);
+    plat::SetFontSize(16);
+    plat::headless::SetButtons(0);
+    for (plat::Key key : {plat::Key::Escape, plat::Key::F1, plat::Key::F5, plat::Key::F6,
+                          plat::Key::Enter})
+        plat::headless::SetKey(key, false);
+    MoveCursor(0, 0);
+    SetClock(0);
 }
 
 void GameTest::Frames(int n)
@@ -78,25 +117,31 @@ void GameTest::Frames(int n)
     for (int i = 0; i < n; i++) ASSERT_TRUE(RunFrame());
 }
 
+// Input goes in as window events, handled by the platform's own pump as if
+// they had arrived before the next frame.
 void GameTest::MoveCursor(int x, int y)
 {
-    plat::headless::SetCursor(x, y);
+    plat::headless::MoveCursor(x, y);
+    ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::Press(int x, int y)
 {
-    plat::headless::SetCursor(x, y);
+    plat::headless::MoveCursor(x, y);
     plat::headless::SetButtons(1);
+    ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::Release()
 {
     plat::headless::SetButtons(0);
+    ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::Key(plat::Key key, bool down)
 {
     plat::headless::SetKey(key, down);
+    ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::SetClock(int32_t ms)
@@ -106,11 +151,9 @@ void GameTest::SetClock(int32_t ms)
 
 void GameTest::ChoosePicture(int picture)
 {
-    static const int centres[PictureCount][2] = {
-        {123, 165}, {370, 162}, {647, 162}, {123, 445}, {370, 442}, {647, 442},
-    };
+    const Point centre = Centre(PictureRects[picture]);
     game.scene = SceneSelect;
-    Press(centres[picture][0], centres[picture][1]);
+    Press(centre.x, centre.y);
     Frames();
     Release();
     ASSERT_EQ(game.scene, ScenePlay);
@@ -120,8 +163,9 @@ void GameTest::ChoosePicture(int picture)
 void GameTest::CellCentre(int cell, int* x, int* y) const
 {
     const BoardLayout& layout = LayoutOf(game.selectedPicture);
-    *x = layout.originX + (cell % 4) * layout.cellWidth + layout.cellWidth / 2;
-    *y = layout.originY + (cell / 4) * layout.cellHeight + layout.cellHeight / 2;
+    const Point origin = CellOrigin(layout, cell);
+    *x = origin.x + layout.cellWidth / 2;
+    *y = origin.y + layout.cellHeight / 2;
 }
 
 uint32_t GameTest::Pixel(int x, int y) const
@@ -146,6 +190,6 @@ std::array<int, 16> GameTest::DrawnBoard() const
 std::array<int, 16> GameTest::Board() const
 {
     std::array<int, 16> board;
-    for (int i = 0; i < 16; i++) board[i] = game.boards[game.selectedPicture][i];
+    for (int i = 0; i < 16; i++) board[i] = game.boards[game.selectedPicture].cells[i];
     return board;
 }

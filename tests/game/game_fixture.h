@@ -1,5 +1,5 @@
-// Runs the real game, frame by frame, on the headless platform with a
-// scripted mouse, keyboard and clock, on colour-coded fixture assets whose
+// Runs the real game, frame by frame, on the headless platform with mouse
+// and keyboard events sent through its pump and a fixed clock, on colour-coded fixture assets whose
 // pixels tell the tests what was drawn where.
 #pragma once
 
@@ -12,7 +12,13 @@
 #include "game/boards.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "platform/headless.h"
+
+constexpr Point Centre(const Rect& r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 namespace fixture {
 
@@ -34,10 +40,14 @@ void WriteAssets(const std::string& dir, const std::string& repoTop);
 
 }  // namespace fixture
 
+// One game session serves every test of a suite, since starting and
+// stopping the platform costs more than most tests; each test begins at the
+// title with a fresh state, nothing held and the clock at 0.
 class GameTest : public testing::Test {
 protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
     void SetUp() override;
-    void TearDown() override;
 
     // Runs n frames; each must let the loop go on.
     void Frames(int n = 1);
@@ -59,7 +69,6 @@ protected:
     std::array<int, 16> DrawnBoard() const;
     std::array<int, 16> Board() const;
 
-    std::string repoTop_;
-    std::string dir_;
-    bool started_ = false;
+    static std::string repoTop_;
+    static std::string dir_;
 };

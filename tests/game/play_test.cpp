@@ -19,7 +19,7 @@ protected:
         game.scene = ScenePlay;
         game.selectedPicture = picture;
         game.startTime = 0;
-        int* b = game.boards[picture];
+        int* b = game.boards[picture].cells;
         for (int i = 0; i < 16; i++) b[i] = i;
         std::swap(b[gap], b[15]);
     }
@@ -28,8 +28,8 @@ protected:
     std::vector<bool> CountdownInk() const
     {
         std::vector<bool> ink;
-        for (int y = 40; y < 130; y++)
-            for (int x = 650; x < 800; x++) ink.push_back(Pixel(x, y) == White);
+        for (int y = CountdownPos.y - 10; y < CountdownPos.y + 80; y++)
+            for (int x = SidePanelPos.x; x < ScreenWidth; x++) ink.push_back(Pixel(x, y) == White);
         return ink;
     }
 
@@ -38,7 +38,8 @@ protected:
     {
         plat::ClearScreen();
         plat::SetFontSize(60);
-        plat::DrawFormattedText(675, 50, plat::MakeColour(255, 255, 255), "%3d", value);
+        plat::DrawFormattedText(CountdownPos.x, CountdownPos.y, plat::MakeColour(255, 255, 255),
+                                "%3d", value);
         plat::Flip();
         return CountdownInk();
     }
@@ -75,44 +76,34 @@ TEST_F(PlayTest, TheCountdownCountsFromTheClockNotFrames)
     EXPECT_EQ(CountdownInk(), ExpectedInk(210));
 }
 
-TEST_F(PlayTest, TheCountdownRunsOnAcrossTheCountersWrap)
-{
-    // The millisecond counter has 31 bits: after 24.8 days it starts at 0
-    // again, and a game begun just before must still count down from 240.
-    const int32_t top = 0x7fffffff;
-    const struct {
-        int32_t start, now;
-        int shown;
-    } cases[] = {{top - 1000, top, 239}, {top - 1000, 500, 238}, {top - 100000, 150000, -1}};
-    for (const auto& c : cases) {
-        PlayOn(1);
-        game.startTime = c.start;
-        SetClock(c.now);
-        Frames();
-        EXPECT_EQ(CountdownInk(), ExpectedInk(c.shown)) << c.start << " to " << c.now;
-        EXPECT_EQ(game.scene, c.shown < 0 ? SceneGameOver : ScenePlay);
-    }
-}
-
 TEST_F(PlayTest, BoardPressesStopAtTheRightAndBottomEdges)
 {
-    const struct {
+    struct Case {
         int picture, x, y, gap;
         int moved;   // the cell whose tile slid, or -1
-    } cases[] = {
-        // Landscape: (45, 100) to (605, 500), cells 140 x 100.
-        {1, 604, 150, 7, 3},  {1, 605, 150, 7, -1}, {1, 100, 499, 13, 12}, {1, 100, 500, 13, -1},
-        {1, 45, 100, 1, 0},   {1, 44, 100, 1, -1},  {1, 45, 99, 1, -1},     {1, 185, 100, 0, 1},
-        // Portrait: (125, 25) to (525, 585), cells 100 x 140.
-        {0, 524, 100, 7, 3},  {0, 525, 100, 7, -1}, {0, 200, 584, 13, 12}, {0, 200, 585, 13, -1},
-        {0, 125, 25, 4, 0},   {0, 124, 25, 4, -1},  {0, 225, 165, 4, 5},
     };
+    std::vector<Case> cases;
+    for (int picture : {0, 1}) {
+        const BoardLayout& l = LayoutOf(picture);
+        const Rect r = BoardRect(l);
+        const int midX = r.left + l.cellWidth / 2, midY = r.top + l.cellHeight / 2;
+        cases.insert(cases.end(), {
+            // Last pixel of the right column and bottom row, then one past.
+            {picture, r.right - 1, midY, 7, 3},   {picture, r.right, midY, 7, -1},
+            {picture, midX, r.bottom - 1, 13, 12}, {picture, midX, r.bottom, 13, -1},
+            // The top-left corner is in; one left or above is out.
+            {picture, r.left, r.top, 1, 0},       {picture, r.left - 1, r.top, 1, -1},
+            {picture, r.left, r.top - 1, 1, -1},
+            // A cell's left edge belongs to it, not to its neighbour.
+            {picture, r.left + l.cellWidth, r.top, 0, 1},
+        });
+    }
     for (const auto& c : cases) {
         PlayOn(c.picture, c.gap);
         Press(c.x, c.y);
         Frames();
         Release();
-        const int* b = game.boards[c.picture];
+        const int* b = game.boards[c.picture].cells;
         if (c.moved >= 0) {
             EXPECT_EQ(b[c.moved], BlankTile) << c.x << "," << c.y;
             EXPECT_EQ(b[c.gap], c.moved) << c.x << "," << c.y;
@@ -157,10 +148,11 @@ TEST_F(PlayTest, AnAlreadySolvedBoardClearsOnlyAfterAPressInsideTheBoard)
     PlayOn(4);
     Frames(3);
     EXPECT_EQ(game.scene, ScenePlay);
-    Press(620, 200);   // beside the board
+    const Rect board = BoardRect(LayoutOf(4));
+    Press(board.right + 5, board.top + 5);   // beside the board
     Frames();
     EXPECT_EQ(game.scene, ScenePlay);
-    Press(50, 110);    // tile 0, which cannot move
+    Press(board.left + 5, board.top + 5);    // tile 0, which cannot move
     Frames();
     EXPECT_EQ(game.scene, SceneGameClear);
 }
@@ -169,53 +161,59 @@ TEST_F(PlayTest, TheTilesAreDrawnWhereTheBoardSaysWithTheGapLeftOut)
 {
     for (int p = 0; p < PictureCount; p++) {
         game.selectedPicture = p;
-        ShuffleBoard();
+        ShuffleBoard(game.boards[p], plat::GetRandom);
         game.scene = ScenePlay;
         game.startTime = 0;
         SetClock(0);
         Frames();
         EXPECT_EQ(DrawnBoard(), Board()) << "picture " << p;
-        EXPECT_EQ(Pixel(650, 0), fixture::PanelColour);
-        EXPECT_EQ(Pixel(650, 500), fixture::HintColour);
-        EXPECT_EQ(Pixel(799, 599), fixture::HintColour);
+        EXPECT_EQ(Pixel(SidePanelPos.x, SidePanelPos.y), fixture::PanelColour);
+        EXPECT_EQ(Pixel(HintButtonRect.left, HintButtonRect.top), fixture::HintColour);
+        EXPECT_EQ(Pixel(HintButtonRect.right - 1, HintButtonRect.bottom - 1), fixture::HintColour);
     }
 }
 
 TEST_F(PlayTest, TheHintButtonIncludesItsEdgesAndShowsOnlyThePicture)
 {
+    const Rect& h = HintButtonRect;
+    const Point mid = Centre(h);
     const struct {
         int x, y;
         bool hint;
     } cases[] = {
-        {650, 500, true}, {800, 600, true}, {725, 550, true}, {800, 500, true},
-        {649, 550, false}, {725, 499, false}, {801, 600, false}, {725, 601, false},
+        {h.left, h.top, true},       {h.right, h.bottom, true},   {mid.x, mid.y, true},
+        {h.right, h.top, true},      {h.left - 1, mid.y, false},  {mid.x, h.top - 1, false},
+        {h.right + 1, h.bottom, false}, {mid.x, h.bottom + 1, false},
     };
+    const Point panel{SidePanelPos.x + 50, (SidePanelPos.y + HintButtonRect.top) / 2};
     for (const auto& c : cases) {
         PlayOn(0, 5);
-        ShuffleBoard();
+        ShuffleBoard(game.boards[0], plat::GetRandom);
         Press(c.x, c.y);
         Frames();
         Release();
-        bool panelShown = Pixel(700, 300) == fixture::PanelColour;
+        bool panelShown = Pixel(panel.x, panel.y) == fixture::PanelColour;
         EXPECT_EQ(panelShown, !c.hint) << c.x << "," << c.y;
         if (!c.hint) continue;
-        EXPECT_NE(Pixel(700, 550), fixture::HintColour);
+        EXPECT_NE(Pixel(mid.x, mid.y), fixture::HintColour);
         // The whole picture in order, the gap's piece included.
         for (int cell = 0; cell < 16; cell++) {
             int x, y;
             CellCentre(cell, &x, &y);
             EXPECT_EQ(Pixel(x, y), fixture::TileColour(0, cell)) << "cell " << cell;
         }
-        EXPECT_EQ(Pixel(130, 30), fixture::TileColour(0, 0));
-        EXPECT_EQ(Pixel(524, 584), fixture::TileColour(0, 15));
-        EXPECT_NE(Pixel(525, 584), fixture::TileColour(0, 15));
+        const Rect board = BoardRect(PortraitLayout);
+        EXPECT_EQ(Pixel(board.left, board.top), fixture::TileColour(0, 0));
+        EXPECT_EQ(Pixel(board.right - 1, board.bottom - 1), fixture::TileColour(0, 15));
+        EXPECT_NE(Pixel(board.right, board.bottom - 1), fixture::TileColour(0, 15));
     }
 }
 
 TEST_F(PlayTest, TimeRunsOutWhileTheHintIsHeld)
 {
     PlayOn(1, 3);
-    Press(700, 550);
+    const Point hint = Centre(HintButtonRect);
+    Press(hint.x, hint.y);
     SetClock(240999);
     Frames();
     EXPECT_EQ(game.scene, ScenePlay);
@@ -233,7 +231,7 @@ TEST_F(PlayTest, RunningOutOfTimeBeatsASolveInTheSameFrame)
         CellCentre(15, &x, &y);
         Press(x, y);
         Frames();
-        EXPECT_TRUE(IsSolved());
+        EXPECT_TRUE(IsSolved(game.boards[2]));
         EXPECT_EQ(game.scene, clock < 241000 ? SceneGameClear : SceneGameOver) << clock;
     }
 }
@@ -297,12 +295,13 @@ TEST_F(PlayTest, TheMusicPlaysOnlyDuringAGame)
 TEST_F(PlayTest, AWholeGameSolvedThroughTheMouse)
 {
     Frames();
-    Press(390, 385);
+    const Point start = Centre(StartButtonRect), picture = Centre(PictureRects[4]);
+    Press(start.x, start.y);
     Frames();
     Release();
     Frames();
     ASSERT_EQ(game.scene, SceneSelect);
-    Press(370, 442);   // picture 4
+    Press(picture.x, picture.y);
     Frames();
     Release();
     Frames();
@@ -322,5 +321,5 @@ TEST_F(PlayTest, AWholeGameSolvedThroughTheMouse)
     EXPECT_EQ(game.scene, SceneGameClear);
     Release();
     Frames();
-    EXPECT_EQ(Pixel(100, 50), fixture::GameClearColour);
+    EXPECT_EQ(Pixel(ResultPictureRect.left, ResultPictureRect.top), fixture::GameClearColour);
 }

@@ -18,15 +18,16 @@ TEST_P(ResultTest, ShowsThePictureAndACentredMessage)
     game.scene = GetParam().scene;
     Frames();
     EXPECT_EQ(game.scene, GetParam().scene);
-    EXPECT_EQ(Pixel(100, 50), GetParam().colour);
-    EXPECT_EQ(Pixel(699, 349), GetParam().colour);
-    EXPECT_NE(Pixel(700, 349), GetParam().colour);
-    EXPECT_NE(Pixel(699, 350), GetParam().colour);
+    const Rect& r = ResultPictureRect;
+    EXPECT_EQ(Pixel(r.left, r.top), GetParam().colour);
+    EXPECT_EQ(Pixel(r.right - 1, r.bottom - 1), GetParam().colour);
+    EXPECT_NE(Pixel(r.right, r.bottom - 1), GetParam().colour);
+    EXPECT_NE(Pixel(r.right - 1, r.bottom), GetParam().colour);
 
-    // The message's ink: white, on the line at y = 400, centred.
-    int left = 800, right = -1, top = 600, bottom = -1;
-    for (int y = 360; y < 450; y++)
-        for (int x = 0; x < 800; x++)
+    // The message's ink: white, on its line, centred.
+    int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
+    for (int y = ResultMessageTop - 40; y < ResultMessageTop + 50; y++)
+        for (int x = 0; x < ScreenWidth; x++)
             if (Pixel(x, y) == 0xffffff) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -34,10 +35,10 @@ TEST_P(ResultTest, ShowsThePictureAndACentredMessage)
                 bottom = std::max(bottom, y);
             }
     ASSERT_GE(right, 0) << "no message drawn";
-    EXPECT_GE(top, 400);
-    EXPECT_LE(bottom, 400 + 16);
+    EXPECT_GE(top, ResultMessageTop);
+    EXPECT_LE(bottom, ResultMessageTop + 16);
     EXPECT_GT(right - left, 150);   // 18 glyphs at 12 px
-    EXPECT_NEAR(left, 799 - right, 3);
+    EXPECT_NEAR(left, ScreenWidth - 1 - right, 3);
 }
 
 TEST_P(ResultTest, EnterLeadsBackToTheSelection)

@@ -4,10 +4,6 @@
 
 namespace {
 
-struct Point {
-    int x, y;
-};
-
 // A frame with the button up, then one pressed at p; released after.
 class TitleTest : public GameTest {
 protected:
@@ -25,13 +21,15 @@ protected:
 
 TEST_F(TitleTest, TheStartButtonIncludesItsEdges)
 {
+    const Rect& b = StartButtonRect;
     const struct {
         Point p;
         bool starts;
     } cases[] = {
-        {{315, 360}, true},  {{465, 410}, true},  {{465, 360}, true},  {{315, 410}, true},
-        {{390, 385}, true},  {{314, 360}, false}, {{466, 410}, false}, {{315, 359}, false},
-        {{465, 411}, false}, {{-5, -5}, false},   {{900, 700}, false},
+        {{b.left, b.top}, true},         {{b.right, b.bottom}, true},      {{b.right, b.top}, true},
+        {{b.left, b.bottom}, true},      {Centre(b), true},                {{b.left - 1, b.top}, false},
+        {{b.right + 1, b.bottom}, false}, {{b.left, b.top - 1}, false},    {{b.right, b.bottom + 1}, false},
+        {{-5, -5}, false},               {{900, 700}, false},
     };
     for (const auto& c : cases) {
         game.scene = SceneTitle;
@@ -42,29 +40,31 @@ TEST_F(TitleTest, TheStartButtonIncludesItsEdges)
 
 TEST_F(TitleTest, APressSlidOntoTheButtonDoesNotStart)
 {
-    Press(100, 500);
+    const Point button = Centre(StartButtonRect);
+    Press(button.x, StartButtonRect.bottom + 90);
     Frames();
-    MoveCursor(390, 385);
+    MoveCursor(button.x, button.y);
     Frames(3);
     EXPECT_EQ(game.scene, SceneTitle);
     EXPECT_EQ(game.clickLatch, 1);
     // Released and pressed again on the button, it starts.
-    Click({390, 385});
+    Click(button);
     EXPECT_EQ(game.scene, SceneSelect);
 }
 
 TEST_F(TitleTest, ThePressThatLeftTheTitleDoesNotChooseAPicture)
 {
-    Press(390, 385);
+    const Point button = Centre(StartButtonRect), picture = Centre(PictureRects[1]);
+    Press(button.x, button.y);
     Frames();
     ASSERT_EQ(game.scene, SceneSelect);
     // Still held, and dragged over picture 1.
-    MoveCursor(370, 162);
+    MoveCursor(picture.x, picture.y);
     Frames(3);
     EXPECT_EQ(game.scene, SceneSelect);
     Release();
     Frames();
-    Press(370, 162);
+    Press(picture.x, picture.y);
     Frames();
     EXPECT_EQ(game.scene, ScenePlay);
     EXPECT_EQ(game.selectedPicture, 1);
@@ -72,13 +72,12 @@ TEST_F(TitleTest, ThePressThatLeftTheTitleDoesNotChooseAPicture)
 
 TEST_F(TitleTest, EachPictureIsChosenByItsInclusiveRectangle)
 {
-    const int rects[PictureCount][4] = {
-        {48, 60, 198, 270},   {265, 87, 475, 237},  {542, 87, 752, 237},
-        {48, 340, 198, 550},  {265, 367, 475, 517}, {542, 367, 752, 517},
-    };
     for (int p = 0; p < PictureCount; p++) {
-        const int* r = rects[p];
-        const Point inside[] = {{r[0], r[1]}, {r[2], r[1]}, {r[0], r[3]}, {r[2], r[3]}};
+        const Rect& r = PictureRects[p];
+        // Each picture lies inside its own frame, clear of the others.
+        EXPECT_LT(FrameRects[p].left, r.left);
+        EXPECT_GT(FrameRects[p].right, r.right);
+        const Point inside[] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
         for (Point pt : inside) {
             game.scene = SceneSelect;
             game.selectedPicture = -1;
@@ -87,7 +86,7 @@ TEST_F(TitleTest, EachPictureIsChosenByItsInclusiveRectangle)
             EXPECT_EQ(game.selectedPicture, p);
         }
         // Just outside the picture, on its frame's border.
-        const Point outside[] = {{r[0] - 1, r[1]}, {r[2] + 1, r[3]}, {r[0], r[1] - 1}, {r[2], r[3] + 1}};
+        const Point outside[] = {{r.left - 1, r.top}, {r.right + 1, r.bottom}, {r.left, r.top - 1}, {r.right, r.bottom + 1}};
         for (Point pt : outside) {
             game.scene = SceneSelect;
             Click(pt);
@@ -98,14 +97,17 @@ TEST_F(TitleTest, EachPictureIsChosenByItsInclusiveRectangle)
 
 TEST_F(TitleTest, ChoosingAPictureScramblesItAndStartsTheClock)
 {
+    const Point picture = Centre(PictureRects[5]);
     game.scene = SceneSelect;
     SetClock(5000);
-    Press(647, 442);
+    Press(picture.x, picture.y);
     Frames();
     EXPECT_EQ(game.scene, ScenePlay);
     EXPECT_EQ(game.selectedPicture, 5);
     EXPECT_EQ(game.startTime, 5000);
     std::array<int, 16> first = Board();
+    for (int p = 0; p < 5; p++)
+        for (int i = 0; i < 16; i++) EXPECT_EQ(game.boards[p].cells[i], 0) << "only picture 5's board";
 
     Release();
     Key(plat::Key::F1, true);
@@ -113,7 +115,7 @@ TEST_F(TitleTest, ChoosingAPictureScramblesItAndStartsTheClock)
     Key(plat::Key::F1, false);
     ASSERT_EQ(game.scene, SceneSelect);
     SetClock(9000);
-    Click({647, 442});
+    Click(picture);
     EXPECT_EQ(game.startTime, 9000);
     EXPECT_NE(Board(), first);
 }
@@ -122,14 +124,19 @@ TEST_F(TitleTest, TheSelectionShowsFramesAndPictures)
 {
     game.scene = SceneSelect;
     Frames();
-    // Frame borders, then each picture's first tile at its top left corner.
-    EXPECT_EQ(Pixel(30, 40), fixture::PortraitFrameColour);
-    EXPECT_EQ(Pixel(240, 70), fixture::LandscapeFrameColour);
+    // Frame borders, then each picture's first tile at its top left corner
+    // and its last at the bottom right; right and bottom edges are
+    // exclusive when drawing.
     for (int p = 0; p < PictureCount; p++) {
-        const int corners[PictureCount][2] = {{48, 60}, {265, 87}, {542, 87}, {48, 340}, {265, 367}, {542, 367}};
-        EXPECT_EQ(Pixel(corners[p][0], corners[p][1]), fixture::TileColour(p, 0)) << p;
+        const Rect& frame = FrameRects[p];
+        const Rect& picture = PictureRects[p];
+        const uint32_t frameColour =
+            IsPortrait(p) ? fixture::PortraitFrameColour : fixture::LandscapeFrameColour;
+        EXPECT_EQ(Pixel(frame.left + 2, frame.top + 2), frameColour) << p;
+        EXPECT_EQ(Pixel(picture.left, picture.top), fixture::TileColour(p, 0)) << p;
+        EXPECT_EQ(Pixel(picture.right - 1, picture.bottom - 1), fixture::TileColour(p, 15)) << p;
+        EXPECT_NE(Pixel(picture.right, picture.bottom - 1), fixture::TileColour(p, 15)) << p;
+        EXPECT_EQ(Pixel(frame.right - 1, frame.top + 2), frameColour) << p;
+        EXPECT_NE(Pixel(frame.right, frame.top + 2), frameColour) << p;
     }
-    // Right and bottom edges are exclusive when drawing.
-    EXPECT_EQ(Pixel(198, 165), fixture::PortraitFrameColour);
-    EXPECT_EQ(Pixel(197, 269), fixture::TileColour(0, 15));
 }
