@@ -74,7 +74,7 @@ void BM_PlayFrame(benchmark::State& state)
         alloc_count::onOwnThread = TraceAllocation;
     }
     StartHeadless();
-    plat::headless::SetCursor(370, 162);   // click picture 2 on the selection
+    plat::headless::MoveCursor(370, 162);   // click picture 2 on the selection
     game.scene = SceneSelect;
     plat::headless::SetButtons(1);
     RunFrame();
@@ -85,7 +85,7 @@ void BM_PlayFrame(benchmark::State& state)
         clock += 1000 / 60 + (frame % 3 == 0);   // 16.67 ms on average
         plat::headless::SetMilliseconds(clock);
         const int cell = int(frame / 7 % 16);
-        plat::headless::SetCursor(45 + (cell % 4) * 140 + 70, 100 + (cell / 4) * 100 + 50);
+        plat::headless::MoveCursor(45 + (cell % 4) * 140 + 70, 100 + (cell / 4) * 100 + 50);
         plat::headless::SetButtons(frame % 7 < 2);
         game.scene = ScenePlay;   // should a sweep solve it
         RunFrame();

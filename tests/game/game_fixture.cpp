@@ -50,6 +50,21 @@ void WriteAssets(const std::string& dir, const std::string& repoTop)
     if (fs::exists(music)) fs::copy_file(music, sozai / "bgm.mp3");
 }
 
+std::array<int, 16> DrawnBoard(int picture)
+{
+    const BoardLayout& layout = LayoutOf(picture);
+    std::array<int, 16> board;
+    for (int cell = 0; cell < 16; cell++) {
+        const Point o = CellOrigin(layout, cell);
+        uint32_t colour = plat::headless::PresentedPixel(o.x + layout.cellWidth / 2,
+                                                         o.y + layout.cellHeight / 2);
+        board[cell] = ((colour >> 8) & 1) ? -1 : 15;   // even green: background
+        for (int t = 0; t < 15; t++)
+            if (colour == TileColour(picture, t)) board[cell] = t;
+    }
+    return board;
+}
+
 }  // namespace fixture
 
 std::string GameTest::repoTop_;
@@ -175,16 +190,7 @@ uint32_t GameTest::Pixel(int x, int y) const
 
 std::array<int, 16> GameTest::DrawnBoard() const
 {
-    std::array<int, 16> board;
-    for (int cell = 0; cell < 16; cell++) {
-        int x, y;
-        CellCentre(cell, &x, &y);
-        uint32_t colour = Pixel(x, y);
-        board[cell] = ((colour >> 8) & 1) ? -1 : 15;   // even green: background
-        for (int t = 0; t < 15; t++)
-            if (colour == fixture::TileColour(game.selectedPicture, t)) board[cell] = t;
-    }
-    return board;
+    return fixture::DrawnBoard(game.selectedPicture);
 }
 
 std::array<int, 16> GameTest::Board() const

@@ -34,6 +34,11 @@ constexpr uint32_t LandscapeFrameColour = 0x508011;
 constexpr uint32_t GameOverColour = 0x901011;
 constexpr uint32_t GameClearColour = 0x109011;
 
+// The board of picture p as last presented, read back from the fixture
+// colours: tile number per cell, 15 where nothing of the picture was drawn,
+// -1 where the colour fits no tile.
+std::array<int, 16> DrawnBoard(int picture);
+
 // Writes a complete sozai/ folder into dir; the music is the repository's
 // own when it has one, since no fixture can be smaller and still be MP3.
 void WriteAssets(const std::string& dir, const std::string& repoTop);

@@ -7,11 +7,6 @@ namespace {
 
 class InputTest : public HeadlessTest {
 protected:
-    plat::headless::Options HeadlessOptions() const override {
-        plat::headless::Options o;
-        o.scriptedInput = false;
-        return o;
-    }
     static void PushKey(SDL_Keycode key, bool down) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -133,16 +128,12 @@ TEST_F(InputTest, LostFocusNeverBlocksHeadless) {
     EXPECT_EQ(plat::PumpMessages(), 0);
 }
 
-using ScriptedInputTest = HeadlessTest;
-
-TEST_F(ScriptedInputTest, ScriptDecidesAndRealEventsAreIgnored) {
-    plat::headless::SetCursor(-3, 900);
+// The headless hand sends the same events a real one would.
+TEST_F(InputTest, HeadlessInputArrivesThroughThePump) {
+    plat::headless::MoveCursor(-3, 900);
     plat::headless::SetButtons(1);
     plat::headless::SetKey(plat::Key::Enter, true);
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    SDL_PushEvent(&e);
+    EXPECT_EQ(plat::GetMouseButtons(), 0) << "nothing before the pump";
     ASSERT_EQ(plat::PumpMessages(), 0);
     int x = 0, y = 0;
     plat::GetCursorPosition(&x, &y);
@@ -153,6 +144,7 @@ TEST_F(ScriptedInputTest, ScriptDecidesAndRealEventsAreIgnored) {
     EXPECT_EQ(plat::IsKeyDown(plat::Key::Escape), 0);
     plat::headless::SetKey(plat::Key::Enter, false);
     plat::headless::SetButtons(0);
+    ASSERT_EQ(plat::PumpMessages(), 0);
     EXPECT_EQ(plat::IsKeyDown(plat::Key::Enter), 0);
     EXPECT_EQ(plat::GetMouseButtons(), 0);
 }

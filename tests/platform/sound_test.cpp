@@ -140,7 +140,7 @@ TEST_F(SoundTest, SoundsPlayAndStopIndependently) {
     EXPECT_EQ(WaitForEnd(b, 5000), 0);
 }
 
-TEST_F(SoundTest, UnplayableFilesGiveNoHandleAndPrintNothing) {
+TEST_F(SoundTest, UnplayableFilesGiveNoHandleAndOneLineEach) {
     const std::vector<uint8_t> tone = ReadBytes(Tone);
     ASSERT_GT(tone.size(), 200u);
     std::vector<uint8_t> noise(20000);
@@ -176,7 +176,14 @@ TEST_F(SoundTest, UnplayableFilesGiveNoHandleAndPrintNothing) {
     EXPECT_EQ(got[std::size(cases) + 1], plat::NoHandle) << "folder";
     EXPECT_GE(cut, 0);
     EXPECT_EQ(cutEnd, 0);
-    EXPECT_EQ(printed, "");
+    // One line per file that failed, naming it and why; nothing from the
+    // decoder itself.
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expected += "palvo-puzzle: " + dir.File("bad.mp3") + ": no playable MP3 audio\n";
+    expected += "palvo-puzzle: " + dir.File("missing.mp3") + ": not found\n";
+    expected += "palvo-puzzle: " + dir.Path() + ": not a regular file\n";
+    EXPECT_EQ(printed, expected);
 }
 
 TEST_F(SoundTest, InvalidHandlesNeverReadAsStopped) {

@@ -48,7 +48,7 @@ class RealClockTest : public HeadlessTest {
 protected:
     plat::headless::Options HeadlessOptions() const override {
         plat::headless::Options o;
-        o.scriptedClock = false;
+        o.fixedClock = false;
         return o;
     }
 };

@@ -18,6 +18,7 @@
 #include "game/boards.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "platform/headless.h"
 #include "tests/game/game_fixture.h"
 #include "tests/reliability/support.h"
@@ -212,17 +213,14 @@ struct Probe {
     uint32_t colour;
 };
 const Probe Probes[] = {
-    {"title.png", SceneTitle, 110, 110, fixture::TitleColour},
-    {"start.png", SceneTitle, 320, 365, fixture::StartColour},
-    {"frame01.png", SceneSelect, 30, 40, fixture::PortraitFrameColour},
-    {"frame02.png", SceneSelect, 240, 70, fixture::LandscapeFrameColour},
-    {"select2.png", ScenePlay, 660, 300, fixture::PanelColour},
-    {"hint.png", ScenePlay, 700, 550, fixture::HintColour},
-    {"gameover1.png", SceneGameOver, 400, 200, fixture::GameOverColour},
-    {"gameclear1.png", SceneGameClear, 400, 200, fixture::GameClearColour},
-};
-const int PictureCentres[PictureCount][2] = {
-    {123, 165}, {370, 162}, {647, 162}, {123, 445}, {370, 442}, {647, 442},
+    {"title.png", SceneTitle, TitlePicturePos.x + 10, TitlePicturePos.y + 10, fixture::TitleColour},
+    {"start.png", SceneTitle, StartButtonRect.left + 5, StartButtonRect.top + 5, fixture::StartColour},
+    {"frame01.png", SceneSelect, FrameRects[0].left + 5, FrameRects[0].top + 5, fixture::PortraitFrameColour},
+    {"frame02.png", SceneSelect, FrameRects[1].left + 5, FrameRects[1].top + 5, fixture::LandscapeFrameColour},
+    {"select2.png", ScenePlay, SidePanelPos.x + 10, ScreenHeight / 2, fixture::PanelColour},
+    {"hint.png", ScenePlay, Centre(HintButtonRect).x, Centre(HintButtonRect).y, fixture::HintColour},
+    {"gameover1.png", SceneGameOver, Centre(ResultPictureRect).x, Centre(ResultPictureRect).y, fixture::GameOverColour},
+    {"gameclear1.png", SceneGameClear, Centre(ResultPictureRect).x, Centre(ResultPictureRect).y, fixture::GameClearColour},
 };
 
 class BadAssetTest : public testing::TestWithParam<Case> {
@@ -252,13 +250,17 @@ protected:
         ASSERT_EQ(StartGame(), 0);
         started_ = true;
     }
+    // Input sent before a frame reaches the game through the pump.
     void Frames(int n = 1)
     {
-        for (int i = 0; i < n; i++) ASSERT_TRUE(RunFrame());
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(plat::PumpMessages(), 0);
+            ASSERT_TRUE(RunFrame());
+        }
     }
-    void Click(int x, int y)
+    void Click(Point at)
     {
-        plat::headless::SetCursor(x, y);
+        plat::headless::MoveCursor(at.x, at.y);
         plat::headless::SetButtons(1);
         Frames();
         plat::headless::SetButtons(0);
@@ -273,7 +275,7 @@ protected:
     {
         ASSERT_EQ(game.scene, SceneSelect);
         Frames();   // the selection sees the button up before the click
-        Click(PictureCentres[p][0], PictureCentres[p][1]);
+        Click(Centre(PictureRects[p]));
         ASSERT_EQ(game.scene, ScenePlay);
         ASSERT_EQ(game.selectedPicture, p);
     }
@@ -360,12 +362,13 @@ TEST_P(BadAssetTest, GameRunsWithThatElementAbsent)
     // Title, then the selection.
     Frames();
     CheckProbes(SceneTitle, c.file);
-    Click(390, 385);
+    Click(Centre(StartButtonRect));
     ASSERT_EQ(game.scene, SceneSelect);
     Frames();
     CheckProbes(SceneSelect, c.file);
     for (int p = 0; p < PictureCount; p++) {
-        const uint32_t centre = plat::headless::PresentedPixel(PictureCentres[p][0], PictureCentres[p][1]);
+        const Point at = Centre(PictureRects[p]);
+        const uint32_t centre = plat::headless::PresentedPixel(at.x, at.y);
         EXPECT_EQ(IsTileColourOf(p, centre), !(p == c.picture && pictureFails)) << "picture " << p;
     }
 
@@ -376,9 +379,9 @@ TEST_P(BadAssetTest, GameRunsWithThatElementAbsent)
     CheckProbes(ScenePlay, c.file);
     const BoardLayout& layout = LayoutOf(picture);
     for (int cell = 0; cell < 16; cell++) {
-        const int x = layout.originX + (cell % 4) * layout.cellWidth + layout.cellWidth / 2;
-        const int y = layout.originY + (cell / 4) * layout.cellHeight + layout.cellHeight / 2;
-        const int tile = game.boards[picture][cell];
+        const Point o = CellOrigin(layout, cell);
+        const int x = o.x + layout.cellWidth / 2, y = o.y + layout.cellHeight / 2;
+        const int tile = game.boards[picture].cells[cell];
         // Clipping takes the centre of the last column's (portrait) or last
         // row's (landscape) tiles; the rest of the picture is whole.
         bool shown = tile != BlankTile;
@@ -392,12 +395,12 @@ TEST_P(BadAssetTest, GameRunsWithThatElementAbsent)
     // Presses over the board, the hint held, and a little real time so the
     // audio thread decodes what it was given.
     for (int i = 0; i < 16; i++) {
-        plat::headless::SetCursor(layout.originX + (i % 4) * layout.cellWidth + 5,
-                                  layout.originY + (i / 4) * layout.cellHeight + 5);
+        const Point o = CellOrigin(layout, i);
+        plat::headless::MoveCursor(o.x + 5, o.y + 5);
         plat::headless::SetButtons(1);
         Frames();
     }
-    plat::headless::SetCursor(720, 550);
+    plat::headless::MoveCursor(Centre(HintButtonRect).x, Centre(HintButtonRect).y);
     Frames(3);
     plat::headless::SetButtons(0);
     if (c.picture == Music) {
@@ -461,7 +464,8 @@ TEST(HugeImageTest, RefusedWithoutAllocatingItsClaimedSize)
         const int64_t before = procmem::PeakKiB();
         EXPECT_EQ(plat::LoadImage(file.c_str()), plat::NoHandle) << file;
         plat::Handle tiles[16];
-        EXPECT_EQ(plat::LoadTiledImage(file.c_str(), 16, 4, 4, 100, 140, tiles), -1) << file;
+        EXPECT_EQ(plat::LoadTiledImage(file.c_str(), 16, 4, 4, PortraitLayout.cellWidth,
+                                       PortraitLayout.cellHeight, tiles), -1) << file;
         for (plat::Handle h : tiles) EXPECT_EQ(h, plat::NoHandle);
         EXPECT_LT(procmem::PeakKiB() - before, 16 * 1024) << file;
     }

@@ -16,6 +16,7 @@
 #include "game/boards.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "platform/headless.h"
 #include "tests/game/game_fixture.h"
 #include "tests/reliability/support.h"
@@ -30,22 +31,13 @@ constexpr bool Sanitized = true;   // slower, and its quarantine keeps freed mem
 constexpr bool Sanitized = false;
 #endif
 
-struct Rect {
-    int left, top, right, bottom;
-    bool Contains(int x, int y) const { return left <= x && x <= right && top <= y && y <= bottom; }
-};
-
 // Places where input does something, so that random presses reach every
-// scene instead of mostly hitting empty screen.
+// scene instead of mostly hitting empty screen; the boards count thrice.
 const Rect Targets[] = {
-    {315, 360, 465, 410},                       // start button
-    {48, 60, 198, 270}, {265, 87, 475, 237}, {542, 87, 752, 237},
-    {48, 340, 198, 550}, {265, 367, 475, 517}, {542, 367, 752, 517},
-    {125, 25, 525, 585}, {45, 100, 605, 500},   // the two board areas
-    {45, 100, 605, 500}, {45, 100, 605, 500},
-    {650, 500, 800, 600},                       // hint button
+    StartButtonRect, PictureRects[0], PictureRects[1], PictureRects[2], PictureRects[3],
+    PictureRects[4], PictureRects[5], BoardRect(PortraitLayout), BoardRect(LandscapeLayout),
+    BoardRect(LandscapeLayout), BoardRect(LandscapeLayout), HintButtonRect,
 };
-const Rect HintRect{650, 500, 800, 600};
 
 int EnvInt(const char* name, int fallback)
 {
@@ -61,23 +53,6 @@ bool IsPermutation(const int32_t* cells)
         seen[cells[i]] = true;
     }
     return true;
-}
-
-// The board as drawn, read back from the fixture colours: tile number per
-// cell, 15 where the background shows, -1 where the colour fits no tile.
-std::array<int, 16> DrawnBoard(int picture)
-{
-    const BoardLayout& layout = LayoutOf(picture);
-    std::array<int, 16> board;
-    for (int cell = 0; cell < 16; cell++) {
-        const int x = layout.originX + (cell % 4) * layout.cellWidth + layout.cellWidth / 2;
-        const int y = layout.originY + (cell / 4) * layout.cellHeight + layout.cellHeight / 2;
-        const uint32_t colour = plat::headless::PresentedPixel(x, y);
-        board[cell] = ((colour >> 8) & 1) ? -1 : 15;   // the background's green is even
-        for (int t = 0; t < 15; t++)
-            if (colour == fixture::TileColour(picture, t)) board[cell] = t;
-    }
-    return board;
 }
 
 class SoakTest : public testing::Test {
@@ -142,7 +117,7 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
                 x = between(-40, 840);
                 y = between(-40, 640);
             }
-            plat::headless::SetCursor(x, y);
+            plat::headless::MoveCursor(x, y);
         }
         if (buttons ? chance(0.3) : chance(0.15)) buttons ^= 1;
         plat::headless::SetButtons(buttons);
@@ -152,8 +127,10 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
         }
 
         const int32_t before = game.scene;
-        const bool hintShown = buttons && HintRect.Contains(x, y);
+        const bool hintShown = buttons && InsideInclusive(HintButtonRect, x, y);
         const int32_t elapsed = clock - game.startTime;
+        // The input goes in as events before the frame, as a player's would.
+        ASSERT_EQ(plat::PumpMessages(), 0) << "frame " << frame;
         ASSERT_TRUE(RunFrame()) << "frame " << frame;
 
         ASSERT_GE(game.scene, SceneTitle) << "frame " << frame;
@@ -163,7 +140,7 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
         if (game.scene == ScenePlay) scrambled[game.selectedPicture] = true;
         for (int p = 0; p < PictureCount; p++) {
             if (!scrambled[p]) continue;
-            ASSERT_TRUE(IsPermutation(game.boards[p])) << "picture " << p << ", frame " << frame;
+            ASSERT_TRUE(IsPermutation(game.boards[p].cells)) << "picture " << p << ", frame " << frame;
         }
         if (before == ScenePlay && game.scene == SceneGameOver && elapsed >= 241000 && !keys[2])
             timeOuts++;
@@ -171,8 +148,8 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
         if (before == ScenePlay && !hintShown) {
             const int p = game.selectedPicture;
             std::array<int, 16> held;
-            for (int i = 0; i < 16; i++) held[i] = game.boards[p][i];
-            ASSERT_EQ(DrawnBoard(p), held) << "frame " << frame;
+            for (int i = 0; i < 16; i++) held[i] = game.boards[p].cells[i];
+            ASSERT_EQ(fixture::DrawnBoard(p), held) << "frame " << frame;
             boardsChecked++;
         }
         if (frame + 1 == checkpoint) residentAtCheckpoint = procmem::ResidentKiB();
