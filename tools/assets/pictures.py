@@ -162,6 +162,90 @@ def firework(c, cx, cy, r, col, seed, rays=28):
     c.rgb[box[1]:box[3], box[0]:box[2]] += glow[..., None] * np.array(col)
 
 
+def smear_down(a, n):
+    """Each row becomes the mean of itself and the n rows above: bright
+    reflections trail into streaks the way lights do on rippled water."""
+    c = np.cumsum(np.pad(a, [(n, 0)] + [(0, 0)] * (a.ndim - 1)), axis=0)
+    return (c[n:] - np.concatenate([np.zeros_like(c[:1]), c[:-n - 1]])) / (n + 1)
+
+
+def ferris_wheel(c, cx, cy, r, ground):
+    """Spokes, a rim of coloured cabins and an A-frame stand down to the
+    ground line."""
+    for sx in (-1, 1):
+        c.shape(segment(cx, cy, cx + sx * r * 0.55, ground, 2.2), (cx - r, cy - 4, cx + r, ground + 2),
+                hexc("3a3866"))
+    ring = lambda X, Y: np.abs(np.hypot(X - cx, Y - cy) - r) - 1.6  # noqa: E731
+    c.shape(ring, (cx - r - 4, cy - r - 4, cx + r + 4, cy + r + 4), hexc("e8d8ff"))
+    inner = lambda X, Y: np.abs(np.hypot(X - cx, Y - cy) - r * 0.62) - 1.0  # noqa: E731
+    c.shape(inner, (cx - r, cy - r, cx + r, cy + r), hexc("a090e0"))
+    cols = [hexc(s) for s in ("ff5f7a", "ffd35a", "6ae0ff", "9dff7a", "ff9f4a", "d08aff")]
+    for k in range(16):
+        a = k / 16 * 2 * np.pi + 0.1
+        ex, ey = cx + np.cos(a) * r, cy + np.sin(a) * r
+        c.shape(segment(cx, cy, ex, ey, 0.8), bbox([(cx, cy), (ex, ey)], 3), hexc("b0a0f0"), opacity=0.8)
+        col = cols[k % len(cols)]
+        c.shape(circle(ex, ey + 5, 8), (ex - 12, ey - 6, ex + 12, ey + 16), col, soft=6, opacity=0.35)
+        c.shape(rrect(ex - 4, ey + 1, ex + 4, ey + 9, 2), (ex - 6, ey - 1, ex + 6, ey + 11), col)
+    c.shape(circle(cx, cy, 5), (cx - 7, cy - 7, cx + 7, cy + 7), hexc("fff0c0"))
+
+
+def deco_tower(c, x, top, ground):
+    """A stepped skyscraper with a glowing crown and a spire."""
+    body = hexc("22204a")
+    steps = [(x - 22, top + 46, x + 22), (x - 16, top + 24, x + 16), (x - 10, top + 8, x + 10)]
+    for x0, y0, x1 in steps:
+        c.shape(rrect(x0, y0, x1, ground + 1, 0), (x0 - 1, y0 - 1, x1 + 1, ground + 2),
+                lambda X, Y, x0=x0, x1=x1: body * (0.8 + 0.5 * (X - x0) / (x1 - x0))[..., None])
+        c.shape(rrect(x0, y0, x1, y0 + 3, 0), (x0 - 1, y0 - 1, x1 + 1, y0 + 4), hexc("7cf0ff"))
+    c.shape(segment(x, top + 8, x, top - 30, 1.4), (x - 3, top - 33, x + 3, top + 10), hexc("9ad8ff"))
+    c.shape(circle(x, top - 30, 2.4), (x - 5, top - 33, x + 5, top - 27), hexc("ff4040"))
+    rng = np.random.RandomState(91)
+    for yy in range(int(top + 52), ground - 6, 7):
+        for xx in range(x - 18, x + 18, 6):
+            if rng.random_sample() < 0.6:
+                c.shape(rrect(xx, yy, xx + 3, yy + 4, 0.5), (xx - 1, yy - 1, xx + 4, yy + 5), hexc("9af0ff"),
+                        opacity=0.5 + 0.5 * rng.random_sample())
+
+
+def neon_sign(c, x, y, w, h, col, seed):
+    """A glowing sign board with a few bright strokes on it."""
+    rng = np.random.RandomState(seed)
+    c.shape(rrect(x - 3, y - 3, x + w + 3, y + h + 3, 4), (x - 14, y - 14, x + w + 14, y + h + 14), col,
+            soft=10, opacity=0.45)
+    c.shape(rrect(x, y, x + w, y + h, 2), (x - 2, y - 2, x + w + 2, y + h + 2), hexc("1a1030"))
+    c.shape(lambda X, Y: np.abs(rrect(x + 1.5, y + 1.5, x + w - 1.5, y + h - 1.5, 2)(X, Y)) - 0.8,
+            (x - 2, y - 2, x + w + 2, y + h + 2), col)
+    horiz = w >= h
+    n = int((w if horiz else h) / 7)
+    for k in range(n):
+        if horiz:
+            a = (x + 4 + k * 7, y + 4 + rng.random_sample() * 2)
+            b = (a[0] + 3, y + h - 4 - rng.random_sample() * 2)
+        else:
+            a = (x + 4 + rng.random_sample() * 2, y + 4 + k * 7)
+            b = (x + w - 4 - rng.random_sample() * 2, a[1] + 3)
+        c.shape(segment(a[0], a[1], b[0], b[1], 1.1), bbox([a, b], 3), mix(col, (1, 1, 1), 0.5))
+
+
+def ferry(c, x, y):
+    """A white harbour ferry with two decks of lit windows."""
+    hull = [(x, y + 16), (x + 118, y + 16), (x + 108, y + 32), (x + 8, y + 32)]
+    c.shape(polygon(hull), bbox(hull), hexc("d8d4e8"))
+    c.shape(rrect(x + 4, y + 22, x + 112, y + 26, 1), (x + 2, y + 20, x + 114, y + 28), hexc("c03a4a"))
+    c.shape(rrect(x + 16, y, x + 100, y + 17, 3), (x + 14, y - 2, x + 102, y + 19), hexc("b8b4d0"))
+    c.shape(rrect(x + 40, y - 12, x + 84, y + 1, 3), (x + 38, y - 14, x + 86, y + 3), hexc("a8a4c4"))
+    c.shape(rrect(x + 66, y - 24, x + 76, y - 11, 1), (x + 64, y - 26, x + 78, y - 9), hexc("e8a040"))
+    for k in range(9):
+        wx = x + 20 + k * 9
+        c.shape(rrect(wx, y + 5, wx + 6, y + 11, 1), (wx - 1, y + 4, wx + 7, y + 12), hexc("ffe28a"))
+    for k in range(4):
+        wx = x + 44 + k * 10
+        c.shape(rrect(wx, y - 8, wx + 6, y - 3, 1), (wx - 1, y - 9, wx + 7, y - 2), hexc("ffe28a"))
+    c.shape(ellipse(x + 60, y + 40, 64, 5), (x - 8, y + 33, x + 128, y + 47), hexc("ffe28a"), soft=5,
+            opacity=0.3)
+
+
 def picture_city(path):
     w, h = 560, 400
     horizon = 268
@@ -186,8 +270,9 @@ def picture_city(path):
             lambda X, Y: mix(hexc("fff8dc"), hexc("d8d0b0"), fbm(X.shape[1], X.shape[0], 8, 3, 3)))
     firework(c, 205, 70, 46, hexc("ff5fa2"), 1)
     firework(c, 470, 55, 38, hexc("7cf0ff"), 2)
-    firework(c, 360, 120, 26, hexc("ffd85a"), 3, rays=20)
+    firework(c, 372, 48, 34, hexc("ffd85a"), 3, rays=24)
     firework(c, 540, 150, 18, hexc("9dff7a"), 4, rays=16)
+    firework(c, 178, 150, 24, hexc("ffa04a"), 5, rays=18)
 
     # buildings: two layers, far and dim, near and lit
     def skyline(layer_seed, base_col, win_cols, hmin, hmax, wmin, wmax, light):
@@ -235,14 +320,23 @@ def picture_city(path):
     c.shape(segment(tx, 90, tx, 40, 1.5), (tx - 4, 36, tx + 4, 92), hexc("2a2850"))
     c.shape(circle(tx, 40, 2.5), (tx - 6, 34, tx + 6, 46), hexc("ff4040"))
 
-    # water: the scene mirrored with ripples and a cooler tint
+    # landmarks that set the districts apart: a Ferris wheel on the left, a
+    # stepped tower with a lit crown, neon signs along the front
+    ferris_wheel(c, 78, 168, 60, horizon)
+    deco_tower(c, 232, 104, horizon)
+    for nx, ny, nw, nh, ncol, seed in ((150, 214, 34, 16, hexc("ff4fa0"), 1), (372, 196, 28, 40, hexc("5affc8"), 2),
+                                      (470, 226, 44, 14, hexc("ffb03a"), 3)):
+        neon_sign(c, nx, ny, nw, nh, ncol, seed)
+
+    # water: the scene mirrored with ripples, lights drawn out into streaks
     rows = h - horizon
     src = c.rgb[horizon - 1::-1][:rows].copy()
     ripple = (fbm(w, rows, 10, 9, octaves=3, stretch=6.0) - 0.5) * 14
     X = np.clip((np.arange(w)[None, :] + ripple * (0.3 + np.arange(rows)[:, None] / rows)).astype(int), 0, w - 1)
     refl = src[np.arange(rows)[:, None], X]
-    fade = (0.65 - 0.35 * np.arange(rows) / rows)[:, None, None]
-    water = refl * fade + np.array(hexc("0a1030")) * (1 - fade)
+    streak = smear_down(np.maximum(refl - 0.45, 0), 24)
+    fade = (0.8 - 0.2 * np.arange(rows) / rows)[:, None, None]
+    water = refl * fade + np.array(hexc("0a1030")) * (1 - fade) + streak * 0.8
     c.rgb[horizon:] = water
     # promenade lights along the shore
     for k in range(22):
@@ -251,10 +345,12 @@ def picture_city(path):
         c.shape(rrect(lx - 1, horizon + 6, lx + 1, horizon + 40 + (k * 7) % 30, 1),
                 (lx - 3, horizon + 4, lx + 3, horizon + 75), hexc("ffd27a"), opacity=0.25)
     # a small boat with a lantern
-    c.shape(polygon([(120, 330), (200, 330), (188, 344), (130, 344)]), (115, 325, 205, 348), hexc("3a2a3a"))
-    c.shape(segment(160, 330, 160, 300, 1.2), (156, 296, 164, 332), hexc("3a2a3a"))
-    c.shape(polygon([(161, 302), (188, 326), (161, 326)]), (158, 298, 192, 330), hexc("e8e0d0"))
-    c.shape(circle(135, 326, 2.5), (130, 320, 140, 332), hexc("ffd27a"))
+    c.shape(polygon([(170, 340), (250, 340), (238, 354), (180, 354)]), (165, 335, 255, 358), hexc("3a2a3a"))
+    c.shape(segment(210, 340, 210, 306, 1.2), (206, 302, 214, 342), hexc("3a2a3a"))
+    c.shape(polygon([(211, 308), (240, 336), (211, 336)]), (208, 304, 244, 340), hexc("e8e0d0"))
+    c.shape(circle(185, 336, 2.5), (180, 330, 190, 342), hexc("ffd27a"))
+    c.shape(circle(185, 336, 9), (174, 325, 196, 347), hexc("ffd27a"), soft=8, opacity=0.35)
+    ferry(c, 292, 318)
     finish(c, 102)
     c.save(path, opaque=True, level=PictureLevel)
 
