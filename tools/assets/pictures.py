@@ -399,6 +399,24 @@ def branch_coral(c, x, y, ang, length, width, col, rng, depth):
                      width * 0.75, col, rng, depth - 1)
 
 
+def manta(c, cx, cy, span):
+    """A manta ray seen from above at a slant: dark back, pale wing tips."""
+    s = span / 2
+    body = [(cx - s, cy + s * 0.05), (cx - s * 0.45, cy - s * 0.32), (cx - s * 0.12, cy - s * 0.36),
+            (cx + s * 0.12, cy - s * 0.36), (cx + s * 0.45, cy - s * 0.32), (cx + s, cy + s * 0.05),
+            (cx + s * 0.35, cy + s * 0.12), (cx + s * 0.12, cy + s * 0.32), (cx - s * 0.12, cy + s * 0.32),
+            (cx - s * 0.35, cy + s * 0.12)]
+    c.shape(segment(cx, cy + s * 0.3, cx + s * 0.1, cy + s * 0.95, 1.2), (cx - 4, cy, cx + s * 0.2, cy + s),
+            hexc("1a2a48"))
+    c.shape(polygon(body), bbox(body),
+            lambda X, Y: mix(hexc("1a2a48"), hexc("6a8ab0"), smoothstep(0.55, 1.0, np.abs(X - cx) / s)))
+    for sx in (-1, 1):
+        c.shape(ellipse(cx + sx * s * 0.13, cy - s * 0.38, 3, 7), (cx - s * 0.3, cy - s * 0.5, cx + s * 0.3, cy),
+                hexc("1a2a48"))
+    c.shape(ellipse(cx, cy - s * 0.02, s * 0.16, s * 0.2), (cx - s * 0.2, cy - s * 0.3, cx + s * 0.2, cy + s * 0.25),
+            hexc("2a3e62"))
+
+
 def picture_reef(path):
     w, h = 560, 400
     c = Canvas(w, h)
@@ -409,8 +427,12 @@ def picture_reef(path):
     c.rgb[:] = water
     # caustics near the surface and god rays slanting down
     n = fbm(w, h, 30, 12, octaves=3)
-    caus = (1 - np.abs(n - 0.5) * 7).clip(0, 1) ** 3 * np.exp(-y / 80)
-    c.rgb += caus[..., None] * 0.25
+    caus = (1 - np.abs(n - 0.5) * 7).clip(0, 1) ** 3 * np.exp(-y / 110)
+    c.rgb += caus[..., None] * 0.4
+    # the surface seen from below: a bright wavy skin with a darker underside
+    surf = 14 + 4 * np.sin(x / 23) + 2 * np.sin(x / 7 + 1)
+    c.paint(np.clip(surf - y + 0.5, 0, 1), ramp([(0, hexc("e8ffff")), (1, hexc("a8f0ff"))], y / 20))
+    c.paint(np.clip(1 - np.abs(y - surf - 3) / 3, 0, 1) * 0.5, hexc("1a8ab8"))
     rays = np.zeros((h, w))
     rng = np.random.RandomState(13)
     for _ in range(7):
@@ -478,16 +500,20 @@ def picture_reef(path):
         sx = 150 + k * 14 + rng.random_sample() * 10
         sy = 70 + np.sin(k * 0.9) * 18 + rng.random_sample() * 8
         fish(c, sx, sy, 13, hexc("c8e8ff"), hexc("4a7ab0"), 10 + k, facing=1, stripes=1)
-    # a jellyfish drifting near the surface on the left
-    jx, jy = 62, 52
-    for k in range(7):
-        tx0 = jx - 20 + k * 6.5
-        pts = [(tx0 + np.sin(i * 0.6 + k) * 4, jy + 6 + i * 7) for i in range(10)]
-        for (ax, ay), (bx2, by2) in zip(pts, pts[1:]):
-            c.shape(segment(ax, ay, bx2, by2, 1.1), bbox([(ax, ay), (bx2, by2)], 3), hexc("ffb0e0"), opacity=0.7)
-    c.shape(subtract(ellipse(jx, jy + 6, 26, 24), rrect(jx - 40, jy + 6, jx + 40, jy + 40)),
-            (jx - 30, jy - 22, jx + 30, jy + 10),
-            lambda X, Y: mix(hexc("ff9ad5"), hexc("ffe0f4"), np.clip((jy + 6 - Y) / 24, 0, 1)), opacity=0.85)
+    # jellyfish drifting near the surface on the left, a big one and a small
+    for jx, jy, js, dark, light in ((62, 56, 1.0, hexc("c02a8a"), hexc("ffd0ee")),
+                                    (120, 30, 0.55, hexc("7a3ad0"), hexc("e8d8ff"))):
+        for k in range(7):
+            tx0 = jx + (-20 + k * 6.5) * js
+            pts = [(tx0 + np.sin(i * 0.6 + k) * 4 * js, jy + (6 + i * 7) * js) for i in range(10)]
+            for (ax, ay), (bx2, by2) in zip(pts, pts[1:]):
+                c.shape(segment(ax, ay, bx2, by2, 1.2), bbox([(ax, ay), (bx2, by2)], 3), dark, opacity=0.8)
+        bell = subtract(ellipse(jx, jy + 6 * js, 26 * js, 24 * js), rrect(jx - 40, jy + 6 * js, jx + 40, jy + 40))
+        c.shape(bell, (jx - 30, jy - 24, jx + 30, jy + 10),
+                lambda X, Y, jx=jx, jy=jy, js=js, dark=dark, light=light:
+                mix(dark, light, np.clip((jy + 6 * js - Y) / (24 * js), 0, 1) ** 0.6), opacity=0.9)
+    # a manta ray gliding through the open water in the middle
+    manta(c, 212, 132, 128)
     # a sea turtle paddling on the right
     tx, ty = 490, 58
     for dx, dy, a in ((-18, -16, -0.6), (16, -16, 0.6), (-20, 12, -2.4), (18, 12, 2.4)):
@@ -506,6 +532,17 @@ def picture_reef(path):
         c.shape(circle(bx, by, r), (bx - r - 2, by - r - 2, bx + r + 2, by + r + 2), (0.85, 0.97, 1), opacity=0.35)
         c.shape(circle(bx - r * 0.3, by - r * 0.3, r * 0.35), (bx - r - 2, by - r - 2, bx + r + 2, by + r + 2),
                 (1, 1, 1), opacity=0.8)
+    # a rowing boat on the surface, its anchor line down to the sand
+    hull = [(236, 0), (352, 0), (340, 20), (250, 22)]
+    c.shape(polygon(hull), bbox(hull), lambda X, Y: mix(hexc("24365a"), hexc("0e1a38"), np.clip(Y / 22, 0, 1)))
+    c.shape(rrect(244, 14, 346, 17, 1), (240, 12, 350, 19), hexc("c0503a"))
+    pts = [(322 + 14 * np.sin(t * 2.4) - t * 30, 20 + t * 318) for t in np.linspace(0, 1, 24)]
+    for (ax, ay), (bx2, by2) in zip(pts, pts[1:]):
+        c.shape(segment(ax, ay, bx2, by2, 1.3), bbox([(ax, ay), (bx2, by2)], 3), hexc("3a3020"))
+    ax, ay = pts[-1]
+    c.shape(segment(ax, ay, ax, ay + 14, 2), (ax - 4, ay - 2, ax + 4, ay + 18), hexc("4a4a58"))
+    c.shape(lambda X, Y: np.abs(np.hypot(X - ax, Y - ay - 6) - 9) - 1.8, (ax - 12, ay, ax + 12, ay + 18),
+            hexc("4a4a58"))
     finish(c, 103)
     c.save(path, opaque=True, level=PictureLevel)
 
