@@ -689,6 +689,20 @@ def pine(c, x, base, hgt, col):
     c.shape(polygon(poly), bbox(poly), col)
 
 
+def swan(c, x, y, sc):
+    """A white swan swimming to the left: body, S-shaped neck, orange bill."""
+    c.shape(ellipse(x + 2 * sc, y + 8 * sc, 14 * sc, 2.5 * sc), (x - 14 * sc, y + 4 * sc, x + 18 * sc, y + 12 * sc),
+            hexc("e8ecf4"), opacity=0.3)
+    body = union(ellipse(x, y, 12 * sc, 5.5 * sc),
+                 polygon([(x + 4 * sc, y - 3 * sc), (x + 16 * sc, y - 9 * sc), (x + 11 * sc, y + 2 * sc)]))
+    c.shape(body, (x - 14 * sc, y - 12 * sc, x + 18 * sc, y + 7 * sc), hexc("fbfbf6"))
+    c.shape(segment(x - 8 * sc, y - 1 * sc, x - 9 * sc, y - 13 * sc, 1.8 * sc), (x - 13 * sc, y - 17 * sc, x - 4 * sc, y + 2),
+            hexc("fbfbf6"))
+    c.shape(circle(x - 10 * sc, y - 14 * sc, 2.6 * sc), (x - 15 * sc, y - 19 * sc, x - 5 * sc, y - 9 * sc), hexc("fbfbf6"))
+    c.shape(segment(x - 12 * sc, y - 14 * sc, x - 16 * sc, y - 12.5 * sc, 1.1 * sc),
+            (x - 19 * sc, y - 17 * sc, x - 10 * sc, y - 10 * sc), hexc("f08a2a"))
+
+
 def picture_mountains(path):
     w, h = 560, 400
     shore = 262
@@ -718,19 +732,30 @@ def picture_mountains(path):
     ]
     xs = np.arange(w, dtype=np.float64)
     for base, peaks, col, seed, snow_h in ranges:
+        slopes = [0.75 + 0.25 * np.sin(k * 2.1) for k in range(len(peaks))]
         ridge = np.full(w, float(base))
-        for k, (pxk, ph) in enumerate(peaks):
-            cone = base - ph + np.abs(xs - pxk) * (0.75 + 0.25 * np.sin(k * 2.1))
-            ridge = np.minimum(ridge, cone)
+        for (pxk, ph), sl in zip(peaks, slopes):
+            ridge = np.minimum(ridge, base - ph + np.abs(xs - pxk) * sl)
         ridge += 6 * noise1d(w, 14, seed, octaves=4, gain=0.6)
         m = np.clip(y - ridge[None, :] + 0.5, 0, 1) * (y < shore + 2)
         depth = np.clip((y - ridge[None, :]) / 70, 0, 1)
         tex = fbm(w, h, 10, seed + 100, 3)
         mc = mix(mix(col, (1, 1, 1), 0.15), np.array(col) * 0.78, depth) * (0.9 + 0.2 * tex)[..., None]
-        # faces turned towards the sun are lighter: shade by the local slope
-        slope = np.gradient(blur(ridge[None, :].repeat(3, 0), 3)[1])
-        facing = np.tanh(-slope * np.sign(sx - xs) * 1.5)[None, :]
-        mc = mc * (1 + 0.12 * facing * (1 - depth))[..., None]
+        # Faces turned towards the sun are lighter. Each pixel belongs to the
+        # peak whose cone is highest above it, in coordinates warped more the
+        # further down the slope, so the spurs and gullies where the light
+        # turns wander down the face instead of dropping as straight lines.
+        below = np.clip((y - ridge[None, :]) / 50, 0, 1)
+        xw = x + (fbm(w, h, 30, seed + 200, 3) - 0.5) * 110 * below
+        tops = np.stack([base - ph + np.abs(xw - pxk) * sl for (pxk, ph), sl in zip(peaks, slopes)])
+        order = np.sort(tops, axis=0)
+        own = np.argmin(tops, axis=0)
+        pk = np.array([p for p, _ in peaks], np.float64)[own]
+        # in a gully between two peaks the light fades out and a soft crease
+        # shows, rather than the faces meeting in a hard line
+        gully = smoothstep(0, 14, order[1] - order[0]) if len(peaks) > 1 else 1
+        facing = blur(np.tanh((xw - pk) / 5) * np.sign(sx - pk) * gully, 1)
+        mc = mc * ((1 + 0.16 * facing * (1 - 0.6 * depth)) * (0.92 + 0.08 * gully))[..., None]
         snowline = base - snow_h
         sm = smoothstep(snowline + 10, snowline - 4, y + 14 * (tex - 0.5))
         mc = mix(mc, mix(hexc("f4f6ff"), hexc("c8d0f0"), 0.5 - 0.5 * facing), sm)
@@ -755,10 +780,46 @@ def picture_mountains(path):
     X = np.clip((np.arange(w)[None, :] + ripple * (0.2 + np.arange(rows)[:, None] / rows)).astype(int), 0, w - 1)
     refl = src[np.arange(rows)[:, None], X]
     tint = np.array(hexc("3a6a9a"))
-    fade = (0.75 - 0.3 * np.arange(rows) / rows)[:, None, None]
+    fade = (0.88 - 0.3 * np.arange(rows) / rows)[:, None, None]
     c.rgb[shore:] = refl * fade + tint * (1 - fade)
     lines = smoothstep(0.62, 0.7, fbm(w, rows, 6, 57, 2, stretch=10.0))
-    c.rgb[shore:] += lines[..., None] * 0.12
+    c.rgb[shore:] += lines[..., None] * 0.16
+    # things on the water, each with its own reflection
+    # a landing stage on posts beside the cabin
+    for px_ in (62, 84, 106, 128):
+        c.shape(rrect(px_ - 2, shore + 10, px_ + 2, shore + 26, 1), (px_ - 4, shore + 8, px_ + 4, shore + 28),
+                hexc("3a2818"))
+        c.shape(rrect(px_ - 2, shore + 28, px_ + 2, shore + 38, 1), (px_ - 4, shore + 26, px_ + 4, shore + 40),
+                hexc("3a2818"), opacity=0.3)
+    c.shape(rrect(56, shore + 8, 140, shore + 15, 1), (54, shore + 6, 142, shore + 17),
+            lambda X, Y: mix(hexc("c89a60"), hexc("8a6238"), np.clip((Y - shore - 8) / 7, 0, 1)))
+    canoe = [(40, 296), (96, 296), (88, 304), (48, 304)]
+    c.shape(polygon(canoe), bbox(canoe), hexc("f0b030"))
+    c.shape(polygon([(48, 305), (88, 305), (84, 311), (52, 311)]), (46, 303, 92, 313), hexc("b08030"),
+            opacity=0.4)
+    # the low sun leaves a trail of glints across the ripples
+    rng = np.random.RandomState(63)
+    for _ in range(170):
+        gy = shore + 6 + rng.random_sample() ** 1.3 * (h - shore - 6)
+        gx = 380 + rng.normal() * (10 + (gy - shore) * 0.35)
+        gl = 3 + (gy - shore) * 0.08 + rng.random_sample() * 6
+        c.shape(segment(gx - gl, gy, gx + gl, gy, 0.7 + (gy - shore) / 140), (gx - gl - 3, gy - 3, gx + gl + 3, gy + 3),
+                hexc("fff4d0"), opacity=0.55 + 0.45 * rng.random_sample())
+    # a rocky islet with three pines
+    c.shape(ellipse(346, 283, 40, 9), (300, 270, 392, 296), lambda X, Y: mix(hexc("8a8070"), hexc("5a5048"),
+                                                                            np.clip((Y - 274) / 16, 0, 1)))
+    for ix, ih in ((330, 34), (348, 44), (366, 26)):
+        pine(c, ix, 284, -ih * 0.8, tuple(mix(hexc("1e4a3a"), hexc("3a6a9a"), 0.55)))
+        pine(c, ix, 280, ih, hexc("1e5a3a"))
+    # two swans near the shore
+    for wx, wy, sc in ((186, 286, 1.0), (226, 293, 0.85)):
+        swan(c, wx, wy, sc)
+    # a sailing boat further out
+    c.shape(polygon([(496, 292), (532, 334), (496, 334)]), (494, 290, 536, 336), hexc("c8ccd8"), opacity=0.35)
+    c.shape(segment(496, 286, 496, 226, 1.3), (492, 222, 500, 290), hexc("4a3a2a"))
+    c.shape(polygon([(498, 228), (530, 280), (498, 280)]), (496, 226, 534, 284), hexc("fbf8f0"))
+    c.shape(polygon([(494, 236), (470, 280), (494, 280)]), (466, 234, 496, 284), hexc("e85a3a"))
+    c.shape(polygon([(462, 284), (534, 284), (524, 293), (470, 293)]), (458, 282, 538, 296), hexc("2a4a7a"))
     # meadow in the near left corner with flowers
     edge = 350 + 30 * noise1d(w, 80, 58, octaves=3) + (x[0] - 60) * 0.35
     m = np.clip(y - edge[None, :] + 0.5, 0, 1) * (x < 330)
@@ -775,11 +836,53 @@ def picture_mountains(path):
         r = 1.2 + (fy - 320) / 40
         c.shape(circle(fx, fy, r), (fx - r - 2, fy - r - 2, fx + r + 2, fy + r + 2),
                 flowers[rng.randint(len(flowers))])
+    # lily pads with flowers off the meadow
+    rng = np.random.RandomState(61)
+    for k in range(9):
+        lx, ly = 205 + rng.random_sample() * 90, 322 + rng.random_sample() * 22
+        lr = 6 + rng.random_sample() * 5
+        pad_ = subtract(ellipse(lx, ly, lr * 1.6, lr * 0.6), polygon([(lx, ly), (lx + lr * 2, ly - 2), (lx + lr * 2, ly + 2)]))
+        c.shape(pad_, (lx - lr * 2, ly - lr, lx + lr * 2, ly + lr), mix(hexc("3a8a3a"), hexc("7ac04a"), rng.random_sample()))
+        if k % 3 == 0:
+            c.shape(circle(lx - 1, ly - 2, 2.6), (lx - 6, ly - 7, lx + 4, ly + 3), hexc("ff9ac8"))
+    # reeds where the meadow meets the water
+    for k in range(16):
+        rx = 150 + k * 9 + rng.random_sample() * 6
+        ry = 372 - (rx - 150) * 0.25
+        top = ry - 30 - rng.random_sample() * 22
+        c.shape(segment(rx, ry, rx + 3, top, 1.3), (rx - 3, top - 3, rx + 6, ry + 2), hexc("2e5a1e"))
+        if k % 2 == 0:
+            c.shape(rrect(rx + 1.5, top + 2, rx + 5.5, top + 13, 2), (rx - 1, top, rx + 8, top + 15), hexc("6a3a1e"))
+    # boulders in the shallows
+    for rx, ry, rw, rh in ((262, 384, 20, 12), (232, 394, 14, 9), (284, 396, 11, 7)):
+        c.shape(ellipse(rx, ry + rh * 0.6, rw * 1.2, rh * 0.4), (rx - rw * 1.3, ry, rx + rw * 1.3, ry + rh),
+                hexc("26405a"), opacity=0.5)
+        c.shape(subtract(ellipse(rx, ry, rw, rh), rrect(rx - rw - 2, ry + rh * 0.5, rx + rw + 2, ry + rh + 2)),
+                (rx - rw - 2, ry - rh - 2, rx + rw + 2, ry + rh),
+                lambda X, Y, rx=rx, ry=ry, rw=rw: mix(hexc("d8d4c8"), hexc("6a6458"),
+                                                     np.clip((X - rx + rw) / (2 * rw) * 0.6 + (Y - ry + 6) / 20, 0, 1)))
     # a rowing boat on the lake
-    c.shape(polygon([(400, 318), (470, 318), (460, 330), (410, 330)]), (395, 314, 475, 334), hexc("a0522d"))
-    c.shape(segment(418, 312, 452, 332, 1.2), (414, 308, 456, 336), hexc("5a3a1e"))
-    c.shape(circle(435, 310, 5), (428, 303, 442, 317), hexc("ffcc99"))
-    c.shape(rrect(430, 313, 440, 320, 2), (428, 311, 442, 322), hexc("2060c0"))
+    bx0 = 300
+    c.shape(polygon([(bx0, 348), (bx0 + 70, 348), (bx0 + 60, 360), (bx0 + 10, 360)]),
+            (bx0 - 5, 344, bx0 + 75, 364), hexc("a0522d"))
+    c.shape(polygon([(bx0 + 10, 361), (bx0 + 60, 361), (bx0 + 52, 370), (bx0 + 18, 370)]),
+            (bx0 + 8, 359, bx0 + 62, 372), hexc("7a4a2a"), opacity=0.35)
+    c.shape(segment(bx0 + 18, 342, bx0 + 52, 362, 1.2), (bx0 + 14, 338, bx0 + 56, 366), hexc("5a3a1e"))
+    c.shape(circle(bx0 + 35, 340, 5), (bx0 + 28, 333, bx0 + 42, 347), hexc("ffcc99"))
+    c.shape(rrect(bx0 + 30, 343, bx0 + 40, 350, 2), (bx0 + 28, 341, bx0 + 42, 352), hexc("2060c0"))
+    # a birch in the near left corner frames the view
+    c.shape(rrect(16, 226, 26, 400, 4), (14, 224, 28, 400), lambda X, Y: mix(hexc("f4f0e8"), hexc("c8c0b0"),
+                                                                           np.clip((X - 16) / 10, 0, 1)))
+    for k in range(12):
+        my = 236 + k * 14 + (k * 5) % 7
+        c.shape(rrect(16 + (k % 2) * 3, my, 22 + (k % 2) * 3, my + 2.5, 1), (14, my - 2, 30, my + 5), hexc("2a2620"))
+    c.shape(segment(21, 260, 52, 232, 2), (18, 228, 56, 264), hexc("e8e4dc"))
+    rng = np.random.RandomState(62)
+    for k in range(40):
+        lx = 22 + rng.normal() * 26
+        ly = 218 + rng.normal() * 22
+        c.shape(circle(lx, ly, 4 + rng.random_sample() * 5), (lx - 10, ly - 10, lx + 10, ly + 10),
+                mix(hexc("4a9a2a"), hexc("c8e060"), rng.random_sample()), opacity=0.9)
     finish(c, 105)
     c.save(path, opaque=True, level=PictureLevel)
 
