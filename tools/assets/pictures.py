@@ -97,7 +97,8 @@ def picture_balloons(path):
                            "ffffff", "9b5de5", "00bbf9", "f15bb5", "fee440", "06d6a0")]
     specs = [
         (330, 210, 16, [P[6], P[9]], 1),
-        (60, 300, 14, [P[10], P[5]], 2),
+        (58, 318, 19, [P[10], P[5]], 2),
+        (168, 34, 15, [P[9], P[4]], 9),
         (235, 120, 24, [P[7], P[5], P[8]], 3),
         (160, 330, 20, [P[3], P[4]], 4),
         (350, 60, 30, [P[2], P[9], P[0]], 5),
@@ -108,6 +109,12 @@ def picture_balloons(path):
     for cx, cy, r, cols, s in specs:
         balloon(c, cx, cy, r, cols, s)
 
+    # a skein of birds heading home low over the hills
+    for k, (bx, by) in enumerate(((20, 372), (34, 380), (48, 388), (34, 364), (50, 358), (66, 352), (82, 347))):
+        s = 5 + (k % 3)
+        for sgn in (-1, 1):
+            c.shape(segment(bx, by, bx + sgn * s, by - s * 0.55, 1.0), (bx - s - 2, by - s - 2, bx + s + 2, by + 2),
+                    hexc("3a2a50"))
     # rolling hills, three layers, with a tree line on the nearest
     xs = np.arange(w)
     layers = [
