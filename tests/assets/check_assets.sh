@@ -64,7 +64,10 @@ done
 
 # Every tile in play must have features of its own to be placed by; the
 # check prints each picture's flattest tile and closest pair.
-/usr/bin/python3 "$here/check_tiles.py" "$dir" || fail "some puzzle tiles cannot be told apart"
+# Debian's python3 has python3-numpy; another python3 first on PATH may not.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" "$here/check_tiles.py" "$dir" || fail "some puzzle tiles cannot be told apart"
 
 # The pictures are drawn into the frames' openings at fixed offsets; the
 # moulding around the opening must be solid so no background shows between.
