@@ -3,8 +3,9 @@
 # decodes, has the size its screen place needs, is stored as true colour,
 # and the music is long enough, loud enough and loops cleanly.
 # Usage: check_assets.sh [SOZAI_DIR]   (default: sozai)
-# Needs: imagemagick, sox, libsox-fmt-mp3.
+# Needs: imagemagick, sox, libsox-fmt-mp3, python3-numpy.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 dir=${1:-sozai}
 failures=0
@@ -60,6 +61,13 @@ for n in 1 2 3 4 5 6; do
   a=$(min_alpha "$f" "$(convert "$f" -format '%wx%h+0+0' info: 2>/dev/null)")
   [ "$a" = 1 ] || fail "puzzle$n.png has transparent pixels (min alpha $a)"
 done
+
+# Every tile in play must have features of its own to be placed by; the
+# check prints each picture's flattest tile and closest pair.
+# Debian's python3 has python3-numpy; another python3 first on PATH may not.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" "$here/check_tiles.py" "$dir" || fail "some puzzle tiles cannot be told apart"
 
 # The pictures are drawn into the frames' openings at fixed offsets; the
 # moulding around the opening must be solid so no background shows between.

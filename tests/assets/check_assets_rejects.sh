@@ -18,6 +18,8 @@ cases=(
   "undecodable|head -c 300 frame02.png > f && mv f frame02.png|frame02.png does not decode"
   "black without alpha|convert gameover1.png -background 'rgb(0,0,0)' -alpha remove PNG24:gameover1.png|gameover1.png has no alpha but holds pure black"
   "see-through tile|convert puzzle3.png -alpha set -region 5x5+0+0 -alpha transparent PNG32:puzzle3.png|puzzle3.png has transparent pixels"
+  "flat tile|convert puzzle5.png -fill 'rgb(60,100,150)' -draw 'rectangle 140,200 279,299' PNG24:puzzle5.png|puzzle5.png has flat tiles [9]"
+  "look-alike tiles|convert puzzle6.png \\( +clone -crop 140x100+0+100 \\) -geometry +280+100 -composite PNG24:puzzle6.png|puzzle6.png has look-alike tiles [(4, 6)]"
   "hole in frame|convert frame01.png -region 3x3+100+5 -alpha transparent PNG32:frame01.png|frame01.png: moulding not solid"
   "light panel|convert select2.png -fill 'rgb(230,230,230)' -draw 'rectangle 20,45 130,115' PNG32:select2.png|select2.png is too light"
   "short music|sox bgm.mp3 m.mp3 trim 0 20 fade 0 20 2 && mv m.mp3 bgm.mp3|bgm.mp3 lasts"

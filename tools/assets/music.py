@@ -1,8 +1,11 @@
-"""The background music: a 32-bar piece in C major at 100 BPM for music box,
-electric piano, pad, bass and light drums, synthesised here and encoded with
-lame. The game restarts the file whenever it finds it stopped, so the piece
-begins on a downbeat with no lead-in and ends on the tonic at a bar line,
-letting the last chord die away instead of fading the whole ending."""
+"""The background music: a 32-bar piece in C major at 100 BPM, synthesised
+here and encoded with lame. Each of its four eight-bar sections has its own
+lead (mallets, plucked harp, a reed with vibrato, a brassy lead doubled by a
+glockenspiel), over harp or electric piano, bass, pad and drums that build
+from shaker and rim clicks to a full kit, with a counter-melody in the
+second half. The game restarts the file whenever it finds it stopped, so the
+piece begins on a downbeat with no lead-in and ends on the tonic at a bar
+line, letting the last chord die away instead of fading the whole ending."""
 
 import os
 import subprocess
@@ -61,8 +64,6 @@ MELODY = (
     "E6:1 D6:.5 C6:.5 G5:1 C6:1", "E6:1.5 D6:.5 C6:1 A5:1", "A5:1 C6:1 F6:1 E6:1", "D6:1.5 C6:.5 B5:1 G5:1",
     "A5:1 C6:1 E6:1 D6:1", "C6:1 A5:1 F5:1 A5:1", "F5:1 A5:.5 D6:.5 B5:1 D6:1", "C6:2 r:2",
 )
-DRUM_BARS = set(range(8, 15)) | set(range(24, 31))  # 0-based; the intro and last bar stay bare
-HAT_BARS = DRUM_BARS | set(range(16, 24))
 
 
 def parse_bar(text):
@@ -78,6 +79,11 @@ def parse_bar(text):
 
 
 # ------------------------------------------------------------ instruments
+# Additive voices: every partial is a sine below Nyquist with its own decay,
+# so the timbres have real harmonics without the aliasing of naive waveforms.
+
+NYQ = SR / 2 * 0.9
+
 
 def env(n, attack, tau, hold, release):
     """Attack ramp, exponential decay, and a release after the held time."""
@@ -87,60 +93,184 @@ def env(n, attack, tau, hold, release):
     return e * rel
 
 
-def music_box(f, dur, vel):
-    n = int((dur + 1.6) * SR)
+def partials(f, n, spec, phase=None):
+    """Sum of sines at f * ratio with amplitude and decay time per partial;
+    `phase` is an optional phase path (radians per unit f) for vibrato."""
     t = np.arange(n) / SR
+    ph = 2 * np.pi * f * t if phase is None else phase
     out = np.zeros(n)
-    for mult, amp, tau in ((1, 1.0, 1.1), (2, 0.22, 0.45), (3, 0.07, 0.25), (5.4, 0.05, 0.08)):
-        out += amp * np.sin(2 * np.pi * f * mult * t) * env(n, 0.003, tau, dur + 0.25, 0.9)
-    return out * vel
+    for ratio, amp, tau in spec:
+        if f * ratio < NYQ:
+            out += amp * np.sin(ph * ratio + ratio) * np.exp(-t / tau)
+    return out
+
+
+def mallet(f, dur, vel):
+    """Marimba-like bar: the 1 : 4 : 10 partials of a tuned bar and a knock."""
+    n = int((dur + 1.2) * SR)
+    out = partials(f, n, ((1, 1.0, 0.7), (3.93, 0.5, 0.14), (9.7, 0.22, 0.04), (2.0, 0.1, 0.3)))
+    knock = np.random.RandomState(int(f)).standard_normal(int(0.006 * SR))
+    out[:len(knock)] += np.diff(np.concatenate([[0.0], knock])) * np.linspace(0.5, 0, len(knock))
+    return out * env(n, 0.002, 10, dur + 0.2, 0.9) * vel
+
+
+def harp(f, dur, vel, bright=0.35):
+    """Plucked string: harmonics 1/k shaped by where it is plucked, the high
+    ones dying first, so the note starts bright and mellows."""
+    n = int((dur + 1.4) * SR)
+    spec = []
+    for k in range(1, 16):
+        amp = abs(np.sin(np.pi * k * bright)) / k
+        spec.append((k * (1 + 0.0004 * k * k), amp, 1.2 / (1 + 0.12 * k * k)))
+    return partials(f, n, spec) * env(n, 0.002, 10, dur + 0.4, 1.0) * vel
+
+
+def reed(f, dur, vel):
+    """Clarinet-like: strong odd harmonics, a breathy onset and a vibrato
+    that comes in after the attack."""
+    n = int((dur + 0.25) * SR)
+    t = np.arange(n) / SR
+    depth = 0.005 * np.clip((t - 0.25) / 0.4, 0, 1)
+    ph = 2 * np.pi * f * (t + np.cumsum(depth * np.sin(2 * np.pi * 5.2 * t)) / SR)
+    spec = [(k, a, 99) for k, a in ((1, 1.0), (2, 0.08), (3, 0.45), (4, 0.05), (5, 0.24), (6, 0.03),
+                                    (7, 0.12), (9, 0.06), (11, 0.03), (13, 0.015))]
+    out = partials(f, n, spec, ph)
+    breath = np.random.RandomState(int(f) + 1).standard_normal(n)
+    breath = np.diff(np.concatenate([[0.0], breath])) * 0.05 * np.exp(-t / 0.08)
+    a = np.minimum(t / 0.045, 1.0) * np.clip(1 - (t - dur) / 0.2, 0, 1) * (1 - 0.15 * np.minimum(t / 0.6, 1))
+    return (out + breath) * a * vel
+
+
+def brass(f, dur, vel):
+    """Saw-like lead whose brightness swells at the attack and settles."""
+    n = int((dur + 0.3) * SR)
+    t = np.arange(n) / SR
+    ph = 2 * np.pi * f * (t + np.cumsum(0.003 * np.clip((t - 0.3) / 0.3, 0, 1) * np.sin(2 * np.pi * 5.6 * t)) / SR)
+    bright = 0.18 + 0.35 * np.exp(-t / 0.12)
+    out = np.zeros(n)
+    for k in range(1, 14):
+        if f * k < NYQ:
+            out += np.sin(ph * k) / k * np.exp(-(k - 1) * (1 - bright) * 0.55)
+    a = np.minimum(t / 0.03, 1.0) * np.clip(1 - (t - dur) / 0.25, 0, 1)
+    return out * a * vel * 0.8
+
+
+def glock(f, dur, vel):
+    """Glockenspiel: the inharmonic partials of a free bar, ringing on."""
+    n = int((dur + 1.5) * SR)
+    return partials(f, n, ((1, 1.0, 0.9), (2.76, 0.35, 0.3), (5.4, 0.15, 0.1), (8.93, 0.07, 0.04))) * \
+        env(n, 0.001, 10, dur + 0.4, 1.0) * vel
 
 
 def e_piano(f, dur, vel):
     n = int((dur + 0.9) * SR)
     t = np.arange(n) / SR
-    index = 1.2 * np.exp(-t / 0.25)  # the bright tine attack mellows quickly
+    index = 2.2 * np.exp(-t / 0.2) + 0.3  # the bright tine attack mellows quickly
     out = np.sin(2 * np.pi * f * t + index * np.sin(2 * np.pi * f * t))
-    out += 0.15 * np.sin(2 * np.pi * 2 * f * t)
-    return out * env(n, 0.004, 0.7, dur, 0.25) * vel
+    out += 0.25 * np.sin(2 * np.pi * 14 * f * t) * np.exp(-t / 0.02) if 14 * f < NYQ else 0
+    return out * env(n, 0.003, 0.7, dur, 0.25) * vel
 
 
 def pad(f, dur, vel):
     n = int((dur + 0.8) * SR)
     t = np.arange(n) / SR
     out = np.zeros(n)
-    for cents in (-6, 0, 7):
+    for cents in (-7, 0, 8):
         ff = f * 2 ** (cents / 1200)
-        for k in range(1, 6):
-            out += np.sin(2 * np.pi * ff * k * t + k * 0.7) / (k * k)
+        for k in range(1, 9):
+            out += np.sin(2 * np.pi * ff * k * t + k * 0.7 + cents) / k * np.exp(-0.35 * k)
     a = np.minimum(t / 0.35, 1.0) * np.clip(1 - (t - dur) / 0.7, 0, 1)
     return out * a * vel / 3
 
 
 def bass(f, dur, vel):
+    """Picked electric bass: a few bright harmonics that fade to the round
+    fundamental."""
     n = int((dur + 0.3) * SR)
-    t = np.arange(n) / SR
-    out = np.sin(2 * np.pi * f * t) + 0.3 * np.sin(4 * np.pi * f * t) + 0.08 * np.sin(6 * np.pi * f * t)
-    return out * env(n, 0.006, 0.9, dur, 0.12) * vel
+    spec = [(k, 1.0 / k, 0.9 / (1 + 0.5 * (k - 1) ** 1.5)) for k in range(1, 9)]
+    return partials(f, n, spec) * env(n, 0.004, 10, dur, 0.1) * vel
 
 
 def kick(vel):
     n = int(0.35 * SR)
     t = np.arange(n) / SR
-    freq = 48 + 70 * np.exp(-t / 0.04)
+    freq = 48 + 90 * np.exp(-t / 0.035)
     phase = 2 * np.pi * np.cumsum(freq) / SR
-    return np.sin(phase) * np.exp(-t / 0.12) * vel
+    click = np.exp(-t / 0.002) * 0.4
+    return (np.sin(phase) * np.exp(-t / 0.14) + click) * vel
+
+
+def noise(rng, n, tilt=1):
+    x = rng.standard_normal(n)
+    for _ in range(tilt):
+        x = np.diff(np.concatenate([[0.0], x])) * 0.7  # tilt towards the highs
+    return x
+
+
+def snare(rng, vel):
+    n = int(0.25 * SR)
+    t = np.arange(n) / SR
+    body = np.sin(2 * np.pi * 185 * t) * np.exp(-t / 0.05) + 0.5 * np.sin(2 * np.pi * 330 * t) * np.exp(-t / 0.03)
+    return (0.6 * body + noise(rng, n) * np.exp(-t / 0.09)) * vel * 0.8
+
+
+def rim(rng, vel):
+    n = int(0.06 * SR)
+    t = np.arange(n) / SR
+    return (np.sin(2 * np.pi * 1700 * t) * np.exp(-t / 0.008) + 0.4 * noise(rng, n) * np.exp(-t / 0.004)) * vel
 
 
 def hat(rng, vel, tau=0.03):
-    n = int(0.15 * SR)
+    n = int(0.3 * SR)
     t = np.arange(n) / SR
-    noise = rng.standard_normal(n)
-    noise = np.diff(np.concatenate([[0.0], noise]))  # tilt towards the highs
-    return noise * np.exp(-t / tau) * vel * 0.35
+    return noise(rng, n, 2) * np.exp(-t / tau) * vel * 0.5
+
+
+def shaker(rng, vel):
+    n = int(0.09 * SR)
+    t = np.arange(n) / SR
+    e = np.minimum(t / 0.015, 1) * np.exp(-t / 0.025)
+    return noise(rng, n, 2) * e * vel * 0.5
+
+
+def tom(f, vel):
+    n = int(0.4 * SR)
+    t = np.arange(n) / SR
+    freq = f * (1 + 0.5 * np.exp(-t / 0.03))
+    return np.sin(2 * np.pi * np.cumsum(freq) / SR) * np.exp(-t / 0.16) * vel
 
 
 # ------------------------------------------------------------ arrangement
+
+LEADS = (mallet, harp, reed, brass)  # one per eight-bar section
+
+
+def chord_notes(name):
+    """Root, third and fifth in close position from about C4 to G4."""
+    root, third, fifth = (midi(n + "4") for n in CHORDS[name])
+    third += 12 if third < root else 0
+    fifth += 12 if fifth < root else 0
+    if root > midi("G4"):
+        root, third, fifth = root - 12, third - 12, fifth - 12
+    return root, third, fifth
+
+
+def counter_line():
+    """A second voice under the tune for the second half: per half bar a
+    chord tone near the last one, with a passing step into the next chord."""
+    line, prev = [], midi("E4")
+    halves = []
+    for b, text in enumerate(PROGRESSION):
+        hs = text.split()
+        halves += [(b, i, n) for i, n in enumerate(hs * 2 if len(hs) == 1 else hs)]
+    for idx, (b, half, name) in enumerate(halves):
+        r, t3, f5 = chord_notes(name)
+        options = [m + o for m in (t3, f5, r) for o in (-12, 0, 12) if midi("G3") <= m + o <= midi("D5")]
+        note = min(options, key=lambda m: (abs(m - prev), m))
+        line.append((b, half, note))
+        prev = note
+    return line
+
 
 def render():
     bars = len(PROGRESSION)
@@ -159,9 +289,12 @@ def render():
         R[i:i + len(sig)] += sig * rg
 
     assert len(MELODY) == bars
+    counter = {(b, h): m for b, h, m in counter_line()}
     for b in range(bars):
         t0 = b * BAR
         last = b == bars - 1
+        section = b // 8
+        lead = LEADS[section]
         halves = PROGRESSION[b].split()
         if len(halves) == 1:
             halves = halves * 2
@@ -169,54 +302,85 @@ def render():
         for beat, m, dur in parse_bar(MELODY[b]):
             vel = 0.9 if beat in (0, 2) else 0.75
             vel *= 0.92 + 0.16 * rng.random_sample()
-            add(music_box(hz(m), dur * BEAT, vel), t0 + beat * BEAT, pan=0.05, gain=0.30)
+            at = t0 + beat * BEAT
+            gain = {mallet: 0.34, harp: 0.40, reed: 0.26, brass: 0.24}[lead]
+            add(lead(hz(m), dur * BEAT, vel), at, pan=0.05, gain=gain)
+            if section == 3:
+                add(glock(hz(m + 12), dur * BEAT, vel), at, pan=-0.25, gain=0.09)
+            if section == 1 and not last:
+                add(mallet(hz(m - 12), dur * BEAT, vel), at, pan=-0.3, gain=0.10)
         for half, name in enumerate(halves):
-            root, third, fifth = (midi(n + "4") for n in CHORDS[name])
-            third += 12 if third < root else 0
-            fifth += 12 if fifth < root else 0
-            if root > midi("G4"):
-                root, third, fifth = root - 12, third - 12, fifth - 12
+            root, third, fifth = chord_notes(name)
             ht = t0 + half * 2 * BEAT
-            # pad: the chord held under each half bar, softer in the theme
-            pgain = 0.10 if 16 <= b < 24 else 0.06
+            # pad: the chord held under each half bar, fuller in the middle
+            pgain = 0.07 if section == 2 else 0.045
             # the final chord is held once and released before the bar line
             plen = 2 * BEAT if not last else 2.8 * BEAT
             for m in (root, third, fifth):
                 if not (last and half == 1):
                     add(pad(hz(m), plen, 1.0), ht, pan=-0.35, gain=pgain)
-            # electric piano arpeggio in eighths; the middle section broadens to quarters
             if last and half == 1:
                 continue
-            if 16 <= b < 24:
+            # accompaniment: e-piano eighths in the theme, harp quarters in
+            # the middle, both broken chords
+            if section == 2:
                 steps = [(0, root), (1, fifth), (2, third + 12), (3, fifth)]
-                unit = BEAT
+                for pos, m in steps[:2]:
+                    add(harp(hz(m), BEAT * 1.5, 0.8 + 0.2 * (pos == 0), bright=0.2), ht + pos * BEAT,
+                        pan=0.4, gain=0.16)
             else:
                 steps = [(0, root), (1, fifth), (2, root + 12), (3, third + 12)]
-                unit = BEAT / 2
-            for k, (pos, m) in enumerate(steps):
-                at = ht + pos * unit
-                if at >= ht + 2 * BEAT:
-                    break
-                add(e_piano(hz(m), unit * 1.5, 0.8 + 0.2 * (pos == 0)), at, pan=0.35, gain=0.11)
+                for pos, m in steps:
+                    add(e_piano(hz(m), BEAT * 0.75, 0.8 + 0.2 * (pos == 0)), ht + pos * BEAT / 2,
+                        pan=0.35, gain=0.09)
+            # counter-melody in the second half of the piece
+            if section >= 2 and not last:
+                cm = counter[(b, half)]
+                voice, cg = (reed, 0.10) if section == 3 else (brass, 0.07)
+                add(voice(hz(cm), 1.8 * BEAT, 0.8), ht, pan=-0.45, gain=cg)
             # bass: root on the half's downbeat, the fifth as a pickup
             broot = midi(CHORDS[name][0] + "2")
             if broot < midi("E2"):
                 broot += 12
             if last:
                 if half == 0:
-                    add(bass(hz(broot), 3 * BEAT, 1.0), ht, gain=0.30)
+                    add(bass(hz(broot), 3 * BEAT, 1.0), ht, gain=0.34)
                 continue
-            add(bass(hz(broot), 1.4 * BEAT, 1.0), ht, gain=0.30)
-            add(bass(hz(broot + 7), 0.45 * BEAT, 0.7), ht + 1.5 * BEAT, gain=0.30)
-        # drums
-        if b in DRUM_BARS:
+            add(bass(hz(broot), 1.4 * BEAT, 1.0), ht, gain=0.34)
+            add(bass(hz(broot + 7), 0.45 * BEAT, 0.7), ht + 1.5 * BEAT, gain=0.34)
+        if last:
+            continue
+        # drums build up: shaker and rim clicks, then the full kit; the
+        # middle is half-time; every eighth bar ends with a tom fill
+        fill = b % 8 == 7
+        for k in range(8):
+            at = t0 + k * BEAT / 2
+            if section == 0:
+                add(shaker(rng, 0.8 if k % 2 else 0.5), at, pan=0.4, gain=0.22)
+                if k in (2, 6):
+                    add(rim(rng, 0.7), at, pan=-0.2, gain=0.12)
+            elif section == 2:
+                add(shaker(rng, 0.8 if k % 2 else 0.5), at, pan=0.4, gain=0.13)
+                if k % 2 == 1:
+                    add(hat(rng, 0.6, 0.03), at, pan=0.3, gain=0.09)
+            else:
+                open_hat = section == 3 and k == 7
+                add(hat(rng, 0.8 if k % 2 else 0.5, 0.12 if open_hat else 0.03), at, pan=0.3, gain=0.16)
+        if section == 2:
+            add(kick(0.9), t0, gain=0.34)
+            add(snare(rng, 0.7), t0 + 2 * BEAT, pan=-0.1, gain=0.16)
+        elif section in (1, 3):
             for beat in (0, 2):
-                add(kick(0.9), t0 + beat * BEAT, gain=0.32)
-            add(kick(0.5), t0 + 3.5 * BEAT, gain=0.32)
-        if b in HAT_BARS:
-            for k in range(8):
-                vel = 0.8 if k % 2 else 0.45
-                add(hat(rng, vel, 0.05 if k == 7 else 0.025), t0 + k * BEAT / 2, pan=0.3, gain=0.18)
+                add(kick(0.9), t0 + beat * BEAT, gain=0.34)
+            add(kick(0.5), t0 + 2.5 * BEAT, gain=0.34)
+            for beat in (1, 3):
+                if not (fill and beat == 3):
+                    add(snare(rng, 0.8), t0 + beat * BEAT, pan=-0.1, gain=0.17)
+        else:
+            add(kick(0.7), t0, gain=0.3)
+        if fill:
+            for k, f in enumerate((220, 180, 150, 120)):
+                add(tom(f, 0.8), t0 + (3 + k / 4) * BEAT, pan=-0.3 + 0.2 * k, gain=0.2)
 
     return L, R, total
 
@@ -256,5 +420,5 @@ def make_bgm(path):
             w.setsampwidth(2)
             w.setframerate(SR)
             w.writeframes(pcm.tobytes())
-        subprocess.run(["lame", "--quiet", "-b", "96", "-q", "2", "--resample", "44.1",
+        subprocess.run(["lame", "--quiet", "-b", "112", "-q", "2", "--resample", "44.1",
                         "--tt", "PALVO puzzle", wav, path], check=True)

@@ -97,7 +97,8 @@ def picture_balloons(path):
                            "ffffff", "9b5de5", "00bbf9", "f15bb5", "fee440", "06d6a0")]
     specs = [
         (330, 210, 16, [P[6], P[9]], 1),
-        (60, 300, 14, [P[10], P[5]], 2),
+        (58, 318, 19, [P[10], P[5]], 2),
+        (168, 34, 15, [P[9], P[4]], 9),
         (235, 120, 24, [P[7], P[5], P[8]], 3),
         (160, 330, 20, [P[3], P[4]], 4),
         (350, 60, 30, [P[2], P[9], P[0]], 5),
@@ -108,6 +109,12 @@ def picture_balloons(path):
     for cx, cy, r, cols, s in specs:
         balloon(c, cx, cy, r, cols, s)
 
+    # a skein of birds heading home low over the hills
+    for k, (bx, by) in enumerate(((20, 372), (34, 380), (48, 388), (34, 364), (50, 358), (66, 352), (82, 347))):
+        s = 5 + (k % 3)
+        for sgn in (-1, 1):
+            c.shape(segment(bx, by, bx + sgn * s, by - s * 0.55, 1.0), (bx - s - 2, by - s - 2, bx + s + 2, by + 2),
+                    hexc("3a2a50"))
     # rolling hills, three layers, with a tree line on the nearest
     xs = np.arange(w)
     layers = [
@@ -162,6 +169,90 @@ def firework(c, cx, cy, r, col, seed, rays=28):
     c.rgb[box[1]:box[3], box[0]:box[2]] += glow[..., None] * np.array(col)
 
 
+def smear_down(a, n):
+    """Each row becomes the mean of itself and the n rows above: bright
+    reflections trail into streaks the way lights do on rippled water."""
+    c = np.cumsum(np.pad(a, [(n, 0)] + [(0, 0)] * (a.ndim - 1)), axis=0)
+    return (c[n:] - np.concatenate([np.zeros_like(c[:1]), c[:-n - 1]])) / (n + 1)
+
+
+def ferris_wheel(c, cx, cy, r, ground):
+    """Spokes, a rim of coloured cabins and an A-frame stand down to the
+    ground line."""
+    for sx in (-1, 1):
+        c.shape(segment(cx, cy, cx + sx * r * 0.55, ground, 2.2), (cx - r, cy - 4, cx + r, ground + 2),
+                hexc("3a3866"))
+    ring = lambda X, Y: np.abs(np.hypot(X - cx, Y - cy) - r) - 1.6  # noqa: E731
+    c.shape(ring, (cx - r - 4, cy - r - 4, cx + r + 4, cy + r + 4), hexc("e8d8ff"))
+    inner = lambda X, Y: np.abs(np.hypot(X - cx, Y - cy) - r * 0.62) - 1.0  # noqa: E731
+    c.shape(inner, (cx - r, cy - r, cx + r, cy + r), hexc("a090e0"))
+    cols = [hexc(s) for s in ("ff5f7a", "ffd35a", "6ae0ff", "9dff7a", "ff9f4a", "d08aff")]
+    for k in range(16):
+        a = k / 16 * 2 * np.pi + 0.1
+        ex, ey = cx + np.cos(a) * r, cy + np.sin(a) * r
+        c.shape(segment(cx, cy, ex, ey, 0.8), bbox([(cx, cy), (ex, ey)], 3), hexc("b0a0f0"), opacity=0.8)
+        col = cols[k % len(cols)]
+        c.shape(circle(ex, ey + 5, 8), (ex - 12, ey - 6, ex + 12, ey + 16), col, soft=6, opacity=0.35)
+        c.shape(rrect(ex - 4, ey + 1, ex + 4, ey + 9, 2), (ex - 6, ey - 1, ex + 6, ey + 11), col)
+    c.shape(circle(cx, cy, 5), (cx - 7, cy - 7, cx + 7, cy + 7), hexc("fff0c0"))
+
+
+def deco_tower(c, x, top, ground):
+    """A stepped skyscraper with a glowing crown and a spire."""
+    body = hexc("22204a")
+    steps = [(x - 22, top + 46, x + 22), (x - 16, top + 24, x + 16), (x - 10, top + 8, x + 10)]
+    for x0, y0, x1 in steps:
+        c.shape(rrect(x0, y0, x1, ground + 1, 0), (x0 - 1, y0 - 1, x1 + 1, ground + 2),
+                lambda X, Y, x0=x0, x1=x1: body * (0.8 + 0.5 * (X - x0) / (x1 - x0))[..., None])
+        c.shape(rrect(x0, y0, x1, y0 + 3, 0), (x0 - 1, y0 - 1, x1 + 1, y0 + 4), hexc("7cf0ff"))
+    c.shape(segment(x, top + 8, x, top - 30, 1.4), (x - 3, top - 33, x + 3, top + 10), hexc("9ad8ff"))
+    c.shape(circle(x, top - 30, 2.4), (x - 5, top - 33, x + 5, top - 27), hexc("ff4040"))
+    rng = np.random.RandomState(91)
+    for yy in range(int(top + 52), ground - 6, 7):
+        for xx in range(x - 18, x + 18, 6):
+            if rng.random_sample() < 0.6:
+                c.shape(rrect(xx, yy, xx + 3, yy + 4, 0.5), (xx - 1, yy - 1, xx + 4, yy + 5), hexc("9af0ff"),
+                        opacity=0.5 + 0.5 * rng.random_sample())
+
+
+def neon_sign(c, x, y, w, h, col, seed):
+    """A glowing sign board with a few bright strokes on it."""
+    rng = np.random.RandomState(seed)
+    c.shape(rrect(x - 3, y - 3, x + w + 3, y + h + 3, 4), (x - 14, y - 14, x + w + 14, y + h + 14), col,
+            soft=10, opacity=0.45)
+    c.shape(rrect(x, y, x + w, y + h, 2), (x - 2, y - 2, x + w + 2, y + h + 2), hexc("1a1030"))
+    c.shape(lambda X, Y: np.abs(rrect(x + 1.5, y + 1.5, x + w - 1.5, y + h - 1.5, 2)(X, Y)) - 0.8,
+            (x - 2, y - 2, x + w + 2, y + h + 2), col)
+    horiz = w >= h
+    n = int((w if horiz else h) / 7)
+    for k in range(n):
+        if horiz:
+            a = (x + 4 + k * 7, y + 4 + rng.random_sample() * 2)
+            b = (a[0] + 3, y + h - 4 - rng.random_sample() * 2)
+        else:
+            a = (x + 4 + rng.random_sample() * 2, y + 4 + k * 7)
+            b = (x + w - 4 - rng.random_sample() * 2, a[1] + 3)
+        c.shape(segment(a[0], a[1], b[0], b[1], 1.1), bbox([a, b], 3), mix(col, (1, 1, 1), 0.5))
+
+
+def ferry(c, x, y):
+    """A white harbour ferry with two decks of lit windows."""
+    hull = [(x, y + 16), (x + 118, y + 16), (x + 108, y + 32), (x + 8, y + 32)]
+    c.shape(polygon(hull), bbox(hull), hexc("d8d4e8"))
+    c.shape(rrect(x + 4, y + 22, x + 112, y + 26, 1), (x + 2, y + 20, x + 114, y + 28), hexc("c03a4a"))
+    c.shape(rrect(x + 16, y, x + 100, y + 17, 3), (x + 14, y - 2, x + 102, y + 19), hexc("b8b4d0"))
+    c.shape(rrect(x + 40, y - 12, x + 84, y + 1, 3), (x + 38, y - 14, x + 86, y + 3), hexc("a8a4c4"))
+    c.shape(rrect(x + 66, y - 24, x + 76, y - 11, 1), (x + 64, y - 26, x + 78, y - 9), hexc("e8a040"))
+    for k in range(9):
+        wx = x + 20 + k * 9
+        c.shape(rrect(wx, y + 5, wx + 6, y + 11, 1), (wx - 1, y + 4, wx + 7, y + 12), hexc("ffe28a"))
+    for k in range(4):
+        wx = x + 44 + k * 10
+        c.shape(rrect(wx, y - 8, wx + 6, y - 3, 1), (wx - 1, y - 9, wx + 7, y - 2), hexc("ffe28a"))
+    c.shape(ellipse(x + 60, y + 40, 64, 5), (x - 8, y + 33, x + 128, y + 47), hexc("ffe28a"), soft=5,
+            opacity=0.3)
+
+
 def picture_city(path):
     w, h = 560, 400
     horizon = 268
@@ -186,8 +277,9 @@ def picture_city(path):
             lambda X, Y: mix(hexc("fff8dc"), hexc("d8d0b0"), fbm(X.shape[1], X.shape[0], 8, 3, 3)))
     firework(c, 205, 70, 46, hexc("ff5fa2"), 1)
     firework(c, 470, 55, 38, hexc("7cf0ff"), 2)
-    firework(c, 360, 120, 26, hexc("ffd85a"), 3, rays=20)
+    firework(c, 372, 48, 34, hexc("ffd85a"), 3, rays=24)
     firework(c, 540, 150, 18, hexc("9dff7a"), 4, rays=16)
+    firework(c, 178, 150, 24, hexc("ffa04a"), 5, rays=18)
 
     # buildings: two layers, far and dim, near and lit
     def skyline(layer_seed, base_col, win_cols, hmin, hmax, wmin, wmax, light):
@@ -235,14 +327,23 @@ def picture_city(path):
     c.shape(segment(tx, 90, tx, 40, 1.5), (tx - 4, 36, tx + 4, 92), hexc("2a2850"))
     c.shape(circle(tx, 40, 2.5), (tx - 6, 34, tx + 6, 46), hexc("ff4040"))
 
-    # water: the scene mirrored with ripples and a cooler tint
+    # landmarks that set the districts apart: a Ferris wheel on the left, a
+    # stepped tower with a lit crown, neon signs along the front
+    ferris_wheel(c, 78, 168, 60, horizon)
+    deco_tower(c, 232, 104, horizon)
+    for nx, ny, nw, nh, ncol, seed in ((150, 214, 34, 16, hexc("ff4fa0"), 1), (372, 196, 28, 40, hexc("5affc8"), 2),
+                                      (470, 226, 44, 14, hexc("ffb03a"), 3)):
+        neon_sign(c, nx, ny, nw, nh, ncol, seed)
+
+    # water: the scene mirrored with ripples, lights drawn out into streaks
     rows = h - horizon
     src = c.rgb[horizon - 1::-1][:rows].copy()
     ripple = (fbm(w, rows, 10, 9, octaves=3, stretch=6.0) - 0.5) * 14
     X = np.clip((np.arange(w)[None, :] + ripple * (0.3 + np.arange(rows)[:, None] / rows)).astype(int), 0, w - 1)
     refl = src[np.arange(rows)[:, None], X]
-    fade = (0.65 - 0.35 * np.arange(rows) / rows)[:, None, None]
-    water = refl * fade + np.array(hexc("0a1030")) * (1 - fade)
+    streak = smear_down(np.maximum(refl - 0.45, 0), 24)
+    fade = (0.8 - 0.2 * np.arange(rows) / rows)[:, None, None]
+    water = refl * fade + np.array(hexc("0a1030")) * (1 - fade) + streak * 0.8
     c.rgb[horizon:] = water
     # promenade lights along the shore
     for k in range(22):
@@ -251,10 +352,12 @@ def picture_city(path):
         c.shape(rrect(lx - 1, horizon + 6, lx + 1, horizon + 40 + (k * 7) % 30, 1),
                 (lx - 3, horizon + 4, lx + 3, horizon + 75), hexc("ffd27a"), opacity=0.25)
     # a small boat with a lantern
-    c.shape(polygon([(120, 330), (200, 330), (188, 344), (130, 344)]), (115, 325, 205, 348), hexc("3a2a3a"))
-    c.shape(segment(160, 330, 160, 300, 1.2), (156, 296, 164, 332), hexc("3a2a3a"))
-    c.shape(polygon([(161, 302), (188, 326), (161, 326)]), (158, 298, 192, 330), hexc("e8e0d0"))
-    c.shape(circle(135, 326, 2.5), (130, 320, 140, 332), hexc("ffd27a"))
+    c.shape(polygon([(170, 340), (250, 340), (238, 354), (180, 354)]), (165, 335, 255, 358), hexc("3a2a3a"))
+    c.shape(segment(210, 340, 210, 306, 1.2), (206, 302, 214, 342), hexc("3a2a3a"))
+    c.shape(polygon([(211, 308), (240, 336), (211, 336)]), (208, 304, 244, 340), hexc("e8e0d0"))
+    c.shape(circle(185, 336, 2.5), (180, 330, 190, 342), hexc("ffd27a"))
+    c.shape(circle(185, 336, 9), (174, 325, 196, 347), hexc("ffd27a"), soft=8, opacity=0.35)
+    ferry(c, 292, 318)
     finish(c, 102)
     c.save(path, opaque=True, level=PictureLevel)
 
@@ -303,6 +406,24 @@ def branch_coral(c, x, y, ang, length, width, col, rng, depth):
                      width * 0.75, col, rng, depth - 1)
 
 
+def manta(c, cx, cy, span):
+    """A manta ray seen from above at a slant: dark back, pale wing tips."""
+    s = span / 2
+    body = [(cx - s, cy + s * 0.05), (cx - s * 0.45, cy - s * 0.32), (cx - s * 0.12, cy - s * 0.36),
+            (cx + s * 0.12, cy - s * 0.36), (cx + s * 0.45, cy - s * 0.32), (cx + s, cy + s * 0.05),
+            (cx + s * 0.35, cy + s * 0.12), (cx + s * 0.12, cy + s * 0.32), (cx - s * 0.12, cy + s * 0.32),
+            (cx - s * 0.35, cy + s * 0.12)]
+    c.shape(segment(cx, cy + s * 0.3, cx + s * 0.1, cy + s * 0.95, 1.2), (cx - 4, cy, cx + s * 0.2, cy + s),
+            hexc("1a2a48"))
+    c.shape(polygon(body), bbox(body),
+            lambda X, Y: mix(hexc("1a2a48"), hexc("6a8ab0"), smoothstep(0.55, 1.0, np.abs(X - cx) / s)))
+    for sx in (-1, 1):
+        c.shape(ellipse(cx + sx * s * 0.13, cy - s * 0.38, 3, 7), (cx - s * 0.3, cy - s * 0.5, cx + s * 0.3, cy),
+                hexc("1a2a48"))
+    c.shape(ellipse(cx, cy - s * 0.02, s * 0.16, s * 0.2), (cx - s * 0.2, cy - s * 0.3, cx + s * 0.2, cy + s * 0.25),
+            hexc("2a3e62"))
+
+
 def picture_reef(path):
     w, h = 560, 400
     c = Canvas(w, h)
@@ -313,8 +434,12 @@ def picture_reef(path):
     c.rgb[:] = water
     # caustics near the surface and god rays slanting down
     n = fbm(w, h, 30, 12, octaves=3)
-    caus = (1 - np.abs(n - 0.5) * 7).clip(0, 1) ** 3 * np.exp(-y / 80)
-    c.rgb += caus[..., None] * 0.25
+    caus = (1 - np.abs(n - 0.5) * 7).clip(0, 1) ** 3 * np.exp(-y / 110)
+    c.rgb += caus[..., None] * 0.4
+    # the surface seen from below: a bright wavy skin with a darker underside
+    surf = 14 + 4 * np.sin(x / 23) + 2 * np.sin(x / 7 + 1)
+    c.paint(np.clip(surf - y + 0.5, 0, 1), ramp([(0, hexc("e8ffff")), (1, hexc("a8f0ff"))], y / 20))
+    c.paint(np.clip(1 - np.abs(y - surf - 3) / 3, 0, 1) * 0.5, hexc("1a8ab8"))
     rays = np.zeros((h, w))
     rng = np.random.RandomState(13)
     for _ in range(7):
@@ -382,16 +507,20 @@ def picture_reef(path):
         sx = 150 + k * 14 + rng.random_sample() * 10
         sy = 70 + np.sin(k * 0.9) * 18 + rng.random_sample() * 8
         fish(c, sx, sy, 13, hexc("c8e8ff"), hexc("4a7ab0"), 10 + k, facing=1, stripes=1)
-    # a jellyfish drifting near the surface on the left
-    jx, jy = 62, 52
-    for k in range(7):
-        tx0 = jx - 20 + k * 6.5
-        pts = [(tx0 + np.sin(i * 0.6 + k) * 4, jy + 6 + i * 7) for i in range(10)]
-        for (ax, ay), (bx2, by2) in zip(pts, pts[1:]):
-            c.shape(segment(ax, ay, bx2, by2, 1.1), bbox([(ax, ay), (bx2, by2)], 3), hexc("ffb0e0"), opacity=0.7)
-    c.shape(subtract(ellipse(jx, jy + 6, 26, 24), rrect(jx - 40, jy + 6, jx + 40, jy + 40)),
-            (jx - 30, jy - 22, jx + 30, jy + 10),
-            lambda X, Y: mix(hexc("ff9ad5"), hexc("ffe0f4"), np.clip((jy + 6 - Y) / 24, 0, 1)), opacity=0.85)
+    # jellyfish drifting near the surface on the left, a big one and a small
+    for jx, jy, js, dark, light in ((62, 56, 1.0, hexc("c02a8a"), hexc("ffd0ee")),
+                                    (120, 30, 0.55, hexc("7a3ad0"), hexc("e8d8ff"))):
+        for k in range(7):
+            tx0 = jx + (-20 + k * 6.5) * js
+            pts = [(tx0 + np.sin(i * 0.6 + k) * 4 * js, jy + (6 + i * 7) * js) for i in range(10)]
+            for (ax, ay), (bx2, by2) in zip(pts, pts[1:]):
+                c.shape(segment(ax, ay, bx2, by2, 1.2), bbox([(ax, ay), (bx2, by2)], 3), dark, opacity=0.8)
+        bell = subtract(ellipse(jx, jy + 6 * js, 26 * js, 24 * js), rrect(jx - 40, jy + 6 * js, jx + 40, jy + 40))
+        c.shape(bell, (jx - 30, jy - 24, jx + 30, jy + 10),
+                lambda X, Y, jx=jx, jy=jy, js=js, dark=dark, light=light:
+                mix(dark, light, np.clip((jy + 6 * js - Y) / (24 * js), 0, 1) ** 0.6), opacity=0.9)
+    # a manta ray gliding through the open water in the middle
+    manta(c, 212, 132, 128)
     # a sea turtle paddling on the right
     tx, ty = 490, 58
     for dx, dy, a in ((-18, -16, -0.6), (16, -16, 0.6), (-20, 12, -2.4), (18, 12, 2.4)):
@@ -410,6 +539,17 @@ def picture_reef(path):
         c.shape(circle(bx, by, r), (bx - r - 2, by - r - 2, bx + r + 2, by + r + 2), (0.85, 0.97, 1), opacity=0.35)
         c.shape(circle(bx - r * 0.3, by - r * 0.3, r * 0.35), (bx - r - 2, by - r - 2, bx + r + 2, by + r + 2),
                 (1, 1, 1), opacity=0.8)
+    # a rowing boat on the surface, its anchor line down to the sand
+    hull = [(236, 0), (352, 0), (340, 20), (250, 22)]
+    c.shape(polygon(hull), bbox(hull), lambda X, Y: mix(hexc("24365a"), hexc("0e1a38"), np.clip(Y / 22, 0, 1)))
+    c.shape(rrect(244, 14, 346, 17, 1), (240, 12, 350, 19), hexc("c0503a"))
+    pts = [(322 + 14 * np.sin(t * 2.4) - t * 30, 20 + t * 318) for t in np.linspace(0, 1, 24)]
+    for (ax, ay), (bx2, by2) in zip(pts, pts[1:]):
+        c.shape(segment(ax, ay, bx2, by2, 1.3), bbox([(ax, ay), (bx2, by2)], 3), hexc("3a3020"))
+    ax, ay = pts[-1]
+    c.shape(segment(ax, ay, ax, ay + 14, 2), (ax - 4, ay - 2, ax + 4, ay + 18), hexc("4a4a58"))
+    c.shape(lambda X, Y: np.abs(np.hypot(X - ax, Y - ay - 6) - 9) - 1.8, (ax - 12, ay, ax + 12, ay + 18),
+            hexc("4a4a58"))
     finish(c, 103)
     c.save(path, opaque=True, level=PictureLevel)
 
@@ -556,6 +696,20 @@ def pine(c, x, base, hgt, col):
     c.shape(polygon(poly), bbox(poly), col)
 
 
+def swan(c, x, y, sc):
+    """A white swan swimming to the left: body, S-shaped neck, orange bill."""
+    c.shape(ellipse(x + 2 * sc, y + 8 * sc, 14 * sc, 2.5 * sc), (x - 14 * sc, y + 4 * sc, x + 18 * sc, y + 12 * sc),
+            hexc("e8ecf4"), opacity=0.3)
+    body = union(ellipse(x, y, 12 * sc, 5.5 * sc),
+                 polygon([(x + 4 * sc, y - 3 * sc), (x + 16 * sc, y - 9 * sc), (x + 11 * sc, y + 2 * sc)]))
+    c.shape(body, (x - 14 * sc, y - 12 * sc, x + 18 * sc, y + 7 * sc), hexc("fbfbf6"))
+    c.shape(segment(x - 8 * sc, y - 1 * sc, x - 9 * sc, y - 13 * sc, 1.8 * sc), (x - 13 * sc, y - 17 * sc, x - 4 * sc, y + 2),
+            hexc("fbfbf6"))
+    c.shape(circle(x - 10 * sc, y - 14 * sc, 2.6 * sc), (x - 15 * sc, y - 19 * sc, x - 5 * sc, y - 9 * sc), hexc("fbfbf6"))
+    c.shape(segment(x - 12 * sc, y - 14 * sc, x - 16 * sc, y - 12.5 * sc, 1.1 * sc),
+            (x - 19 * sc, y - 17 * sc, x - 10 * sc, y - 10 * sc), hexc("f08a2a"))
+
+
 def picture_mountains(path):
     w, h = 560, 400
     shore = 262
@@ -585,19 +739,30 @@ def picture_mountains(path):
     ]
     xs = np.arange(w, dtype=np.float64)
     for base, peaks, col, seed, snow_h in ranges:
+        slopes = [0.75 + 0.25 * np.sin(k * 2.1) for k in range(len(peaks))]
         ridge = np.full(w, float(base))
-        for k, (pxk, ph) in enumerate(peaks):
-            cone = base - ph + np.abs(xs - pxk) * (0.75 + 0.25 * np.sin(k * 2.1))
-            ridge = np.minimum(ridge, cone)
+        for (pxk, ph), sl in zip(peaks, slopes):
+            ridge = np.minimum(ridge, base - ph + np.abs(xs - pxk) * sl)
         ridge += 6 * noise1d(w, 14, seed, octaves=4, gain=0.6)
         m = np.clip(y - ridge[None, :] + 0.5, 0, 1) * (y < shore + 2)
         depth = np.clip((y - ridge[None, :]) / 70, 0, 1)
         tex = fbm(w, h, 10, seed + 100, 3)
         mc = mix(mix(col, (1, 1, 1), 0.15), np.array(col) * 0.78, depth) * (0.9 + 0.2 * tex)[..., None]
-        # faces turned towards the sun are lighter: shade by the local slope
-        slope = np.gradient(blur(ridge[None, :].repeat(3, 0), 3)[1])
-        facing = np.tanh(-slope * np.sign(sx - xs) * 1.5)[None, :]
-        mc = mc * (1 + 0.12 * facing * (1 - depth))[..., None]
+        # Faces turned towards the sun are lighter. Each pixel belongs to the
+        # peak whose cone is highest above it, in coordinates warped more the
+        # further down the slope, so the spurs and gullies where the light
+        # turns wander down the face instead of dropping as straight lines.
+        below = np.clip((y - ridge[None, :]) / 50, 0, 1)
+        xw = x + (fbm(w, h, 30, seed + 200, 3) - 0.5) * 110 * below
+        tops = np.stack([base - ph + np.abs(xw - pxk) * sl for (pxk, ph), sl in zip(peaks, slopes)])
+        order = np.sort(tops, axis=0)
+        own = np.argmin(tops, axis=0)
+        pk = np.array([p for p, _ in peaks], np.float64)[own]
+        # in a gully between two peaks the light fades out and a soft crease
+        # shows, rather than the faces meeting in a hard line
+        gully = smoothstep(0, 14, order[1] - order[0]) if len(peaks) > 1 else 1
+        facing = blur(np.tanh((xw - pk) / 5) * np.sign(sx - pk) * gully, 1)
+        mc = mc * ((1 + 0.16 * facing * (1 - 0.6 * depth)) * (0.92 + 0.08 * gully))[..., None]
         snowline = base - snow_h
         sm = smoothstep(snowline + 10, snowline - 4, y + 14 * (tex - 0.5))
         mc = mix(mc, mix(hexc("f4f6ff"), hexc("c8d0f0"), 0.5 - 0.5 * facing), sm)
@@ -622,10 +787,46 @@ def picture_mountains(path):
     X = np.clip((np.arange(w)[None, :] + ripple * (0.2 + np.arange(rows)[:, None] / rows)).astype(int), 0, w - 1)
     refl = src[np.arange(rows)[:, None], X]
     tint = np.array(hexc("3a6a9a"))
-    fade = (0.75 - 0.3 * np.arange(rows) / rows)[:, None, None]
+    fade = (0.88 - 0.3 * np.arange(rows) / rows)[:, None, None]
     c.rgb[shore:] = refl * fade + tint * (1 - fade)
     lines = smoothstep(0.62, 0.7, fbm(w, rows, 6, 57, 2, stretch=10.0))
-    c.rgb[shore:] += lines[..., None] * 0.12
+    c.rgb[shore:] += lines[..., None] * 0.16
+    # things on the water, each with its own reflection
+    # a landing stage on posts beside the cabin
+    for px_ in (62, 84, 106, 128):
+        c.shape(rrect(px_ - 2, shore + 10, px_ + 2, shore + 26, 1), (px_ - 4, shore + 8, px_ + 4, shore + 28),
+                hexc("3a2818"))
+        c.shape(rrect(px_ - 2, shore + 28, px_ + 2, shore + 38, 1), (px_ - 4, shore + 26, px_ + 4, shore + 40),
+                hexc("3a2818"), opacity=0.3)
+    c.shape(rrect(56, shore + 8, 140, shore + 15, 1), (54, shore + 6, 142, shore + 17),
+            lambda X, Y: mix(hexc("c89a60"), hexc("8a6238"), np.clip((Y - shore - 8) / 7, 0, 1)))
+    canoe = [(40, 296), (96, 296), (88, 304), (48, 304)]
+    c.shape(polygon(canoe), bbox(canoe), hexc("f0b030"))
+    c.shape(polygon([(48, 305), (88, 305), (84, 311), (52, 311)]), (46, 303, 92, 313), hexc("b08030"),
+            opacity=0.4)
+    # the low sun leaves a trail of glints across the ripples
+    rng = np.random.RandomState(63)
+    for _ in range(170):
+        gy = shore + 6 + rng.random_sample() ** 1.3 * (h - shore - 6)
+        gx = 380 + rng.normal() * (10 + (gy - shore) * 0.35)
+        gl = 3 + (gy - shore) * 0.08 + rng.random_sample() * 6
+        c.shape(segment(gx - gl, gy, gx + gl, gy, 0.7 + (gy - shore) / 140), (gx - gl - 3, gy - 3, gx + gl + 3, gy + 3),
+                hexc("fff4d0"), opacity=0.55 + 0.45 * rng.random_sample())
+    # a rocky islet with three pines
+    c.shape(ellipse(346, 283, 40, 9), (300, 270, 392, 296), lambda X, Y: mix(hexc("8a8070"), hexc("5a5048"),
+                                                                            np.clip((Y - 274) / 16, 0, 1)))
+    for ix, ih in ((330, 34), (348, 44), (366, 26)):
+        pine(c, ix, 284, -ih * 0.8, tuple(mix(hexc("1e4a3a"), hexc("3a6a9a"), 0.55)))
+        pine(c, ix, 280, ih, hexc("1e5a3a"))
+    # two swans near the shore
+    for wx, wy, sc in ((186, 286, 1.0), (226, 293, 0.85)):
+        swan(c, wx, wy, sc)
+    # a sailing boat further out
+    c.shape(polygon([(496, 292), (532, 334), (496, 334)]), (494, 290, 536, 336), hexc("c8ccd8"), opacity=0.35)
+    c.shape(segment(496, 286, 496, 226, 1.3), (492, 222, 500, 290), hexc("4a3a2a"))
+    c.shape(polygon([(498, 228), (530, 280), (498, 280)]), (496, 226, 534, 284), hexc("fbf8f0"))
+    c.shape(polygon([(494, 236), (470, 280), (494, 280)]), (466, 234, 496, 284), hexc("e85a3a"))
+    c.shape(polygon([(462, 284), (534, 284), (524, 293), (470, 293)]), (458, 282, 538, 296), hexc("2a4a7a"))
     # meadow in the near left corner with flowers
     edge = 350 + 30 * noise1d(w, 80, 58, octaves=3) + (x[0] - 60) * 0.35
     m = np.clip(y - edge[None, :] + 0.5, 0, 1) * (x < 330)
@@ -642,11 +843,53 @@ def picture_mountains(path):
         r = 1.2 + (fy - 320) / 40
         c.shape(circle(fx, fy, r), (fx - r - 2, fy - r - 2, fx + r + 2, fy + r + 2),
                 flowers[rng.randint(len(flowers))])
+    # lily pads with flowers off the meadow
+    rng = np.random.RandomState(61)
+    for k in range(9):
+        lx, ly = 205 + rng.random_sample() * 90, 322 + rng.random_sample() * 22
+        lr = 6 + rng.random_sample() * 5
+        pad_ = subtract(ellipse(lx, ly, lr * 1.6, lr * 0.6), polygon([(lx, ly), (lx + lr * 2, ly - 2), (lx + lr * 2, ly + 2)]))
+        c.shape(pad_, (lx - lr * 2, ly - lr, lx + lr * 2, ly + lr), mix(hexc("3a8a3a"), hexc("7ac04a"), rng.random_sample()))
+        if k % 3 == 0:
+            c.shape(circle(lx - 1, ly - 2, 2.6), (lx - 6, ly - 7, lx + 4, ly + 3), hexc("ff9ac8"))
+    # reeds where the meadow meets the water
+    for k in range(16):
+        rx = 150 + k * 9 + rng.random_sample() * 6
+        ry = 372 - (rx - 150) * 0.25
+        top = ry - 30 - rng.random_sample() * 22
+        c.shape(segment(rx, ry, rx + 3, top, 1.3), (rx - 3, top - 3, rx + 6, ry + 2), hexc("2e5a1e"))
+        if k % 2 == 0:
+            c.shape(rrect(rx + 1.5, top + 2, rx + 5.5, top + 13, 2), (rx - 1, top, rx + 8, top + 15), hexc("6a3a1e"))
+    # boulders in the shallows
+    for rx, ry, rw, rh in ((262, 384, 20, 12), (232, 394, 14, 9), (284, 396, 11, 7)):
+        c.shape(ellipse(rx, ry + rh * 0.6, rw * 1.2, rh * 0.4), (rx - rw * 1.3, ry, rx + rw * 1.3, ry + rh),
+                hexc("26405a"), opacity=0.5)
+        c.shape(subtract(ellipse(rx, ry, rw, rh), rrect(rx - rw - 2, ry + rh * 0.5, rx + rw + 2, ry + rh + 2)),
+                (rx - rw - 2, ry - rh - 2, rx + rw + 2, ry + rh),
+                lambda X, Y, rx=rx, ry=ry, rw=rw: mix(hexc("d8d4c8"), hexc("6a6458"),
+                                                     np.clip((X - rx + rw) / (2 * rw) * 0.6 + (Y - ry + 6) / 20, 0, 1)))
     # a rowing boat on the lake
-    c.shape(polygon([(400, 318), (470, 318), (460, 330), (410, 330)]), (395, 314, 475, 334), hexc("a0522d"))
-    c.shape(segment(418, 312, 452, 332, 1.2), (414, 308, 456, 336), hexc("5a3a1e"))
-    c.shape(circle(435, 310, 5), (428, 303, 442, 317), hexc("ffcc99"))
-    c.shape(rrect(430, 313, 440, 320, 2), (428, 311, 442, 322), hexc("2060c0"))
+    bx0 = 300
+    c.shape(polygon([(bx0, 348), (bx0 + 70, 348), (bx0 + 60, 360), (bx0 + 10, 360)]),
+            (bx0 - 5, 344, bx0 + 75, 364), hexc("a0522d"))
+    c.shape(polygon([(bx0 + 10, 361), (bx0 + 60, 361), (bx0 + 52, 370), (bx0 + 18, 370)]),
+            (bx0 + 8, 359, bx0 + 62, 372), hexc("7a4a2a"), opacity=0.35)
+    c.shape(segment(bx0 + 18, 342, bx0 + 52, 362, 1.2), (bx0 + 14, 338, bx0 + 56, 366), hexc("5a3a1e"))
+    c.shape(circle(bx0 + 35, 340, 5), (bx0 + 28, 333, bx0 + 42, 347), hexc("ffcc99"))
+    c.shape(rrect(bx0 + 30, 343, bx0 + 40, 350, 2), (bx0 + 28, 341, bx0 + 42, 352), hexc("2060c0"))
+    # a birch in the near left corner frames the view
+    c.shape(rrect(16, 226, 26, 400, 4), (14, 224, 28, 400), lambda X, Y: mix(hexc("f4f0e8"), hexc("c8c0b0"),
+                                                                           np.clip((X - 16) / 10, 0, 1)))
+    for k in range(12):
+        my = 236 + k * 14 + (k * 5) % 7
+        c.shape(rrect(16 + (k % 2) * 3, my, 22 + (k % 2) * 3, my + 2.5, 1), (14, my - 2, 30, my + 5), hexc("2a2620"))
+    c.shape(segment(21, 260, 52, 232, 2), (18, 228, 56, 264), hexc("e8e4dc"))
+    rng = np.random.RandomState(62)
+    for k in range(40):
+        lx = 22 + rng.normal() * 26
+        ly = 218 + rng.normal() * 22
+        c.shape(circle(lx, ly, 4 + rng.random_sample() * 5), (lx - 10, ly - 10, lx + 10, ly + 10),
+                mix(hexc("4a9a2a"), hexc("c8e060"), rng.random_sample()), opacity=0.9)
     finish(c, 105)
     c.save(path, opaque=True, level=PictureLevel)
 

@@ -5,7 +5,7 @@ around its shape, so it reads on any background colour from black to white."""
 import numpy as np
 
 from gfx import (Canvas, blur, circle, dilate, fbm, hexc, hsv, mix, polygon,
-                 ramp, rrect, segment, smoothstep, stamp, text_mask)
+                 ramp, rrect, segment, smoothstep, stamp, text_mask, union)
 
 FONT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 FONT_ROUND = "/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf"
@@ -152,20 +152,42 @@ def make_panel(path):
     c.shape(rrect(14, 40, 140, 122, 12), (12, 38, 142, 124), hexc("6a7ac0"), opacity=0.0)
     m = text_mask("sec", FONT_BOLD, 13)
     stamp(c, m, 140 - m.shape[1] - 8, 126, hexc("aab4e0"))
-    # a small 4 x 4 sliding-tile emblem in the middle of the panel
-    gx, gy, cell = 27, 190, 24
-    cols = [hsv(0.02 + k / 16 * 0.8, 0.55, 0.95) for k in range(16)]
-    order = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15]
-    c.shape(rrect(gx - 8, gy - 8, gx + 4 * cell + 8, gy + 4 * cell + 8, 8),
-            (gx - 10, gy - 10, gx + 4 * cell + 10, gy + 4 * cell + 10), hexc("0f1428"))
-    for i, n in enumerate(order):
-        if n == 0:
-            continue
-        cx, cy = gx + (i % 4) * cell, gy + (i // 4) * cell
-        bevel_box(c, cx + 1, cy + 1, cx + cell - 1, cy + cell - 1, 4, tuple(mix(cols[n], (1, 1, 1), 0.2)),
-                  tuple(np.array(cols[n]) * 0.75), rim=(0.08, 0.08, 0.15), rim_w=1.2, gloss=False)
-        t = text_mask(str(n), FONT_BOLD, 11)
-        stamp(c, t, int(cx + (cell - t.shape[1]) / 2), int(cy + (cell - t.shape[0]) / 2), (1, 1, 1))
+    # An hourglass medallion: it goes with the countdown above it and, unlike
+    # a grid of numbered tiles, cannot be taken for a map of the board.
+    mx, my, mr = 75, 242, 52
+    c.shape(circle(mx, my, mr + 4), (mx - mr - 6, my - mr - 6, mx + mr + 6, my + mr + 6), hexc("0f1428"))
+    c.shape(circle(mx, my, mr), (mx - mr - 2, my - mr - 2, mx + mr + 2, my + mr + 2),
+            lambda X, Y: ramp([(0, hexc("ffe08a")), (1, hexc("b07a2a"))], (Y - my + mr) / (2 * mr)))
+    c.shape(circle(mx, my, mr - 5), (mx - mr, my - mr, mx + mr, my + mr),
+            lambda X, Y: ramp([(0, hexc("2a3a7a")), (1, hexc("141a3a"))], (Y - my + mr) / (2 * mr)))
+    for k in range(12):
+        a = k / 12 * 2 * np.pi
+        r0 = mr - 10 if k % 3 == 0 else mr - 8
+        ax, ay = mx + np.cos(a) * r0, my + np.sin(a) * r0
+        bx, by = mx + np.cos(a) * (mr - 6.5), my + np.sin(a) * (mr - 6.5)
+        c.shape(segment(ax, ay, bx, by, 1.4 if k % 3 == 0 else 0.9), (mx - mr, my - mr, mx + mr, my + mr),
+                hexc("ffe08a"))
+    gw, gh = 22, 30
+    glass = [(mx - gw, my - gh), (mx + gw, my - gh), (mx + 3, my), (mx + gw, my + gh), (mx - gw, my + gh),
+             (mx - 3, my)]
+    c.shape(polygon(glass), (mx - gw - 2, my - gh - 2, mx + gw + 2, my + gh + 2), hexc("c8e0ff"), opacity=0.35)
+    top_sand = [(mx - gw * 0.62, my - gh * 0.38), (mx + gw * 0.62, my - gh * 0.38), (mx + 2, my - 1), (mx - 2, my - 1)]
+    c.shape(polygon(top_sand), (mx - gw, my - gh, mx + gw, my + 1), hexc("ffc84a"))
+    c.shape(segment(mx, my - 1, mx, my + gh - 6, 0.8), (mx - 2, my - 2, mx + 2, my + gh), hexc("ffc84a"))
+    heap = [(mx - gw + 2, my + gh - 1), (mx + gw - 2, my + gh - 1), (mx + 4, my + gh - 10), (mx - 4, my + gh - 10)]
+    c.shape(polygon(heap), (mx - gw, my + gh - 12, mx + gw, my + gh + 1), hexc("ffc84a"))
+    for sy in (my - gh - 4, my + gh + 4):
+        c.shape(rrect(mx - gw - 6, sy - 3, mx + gw + 6, sy + 3, 2), (mx - gw - 8, sy - 5, mx + gw + 8, sy + 5),
+                lambda X, Y: ramp([(0, hexc("d89a5a")), (1, hexc("7a4a22"))], (X - mx + gw + 6) / (2 * gw + 12)))
+    for sx in (-1, 1):
+        c.shape(segment(mx + sx * (gw + 3), my - gh - 2, mx + sx * (gw + 3), my + gh + 2, 1.6),
+                (mx - gw - 6, my - gh - 4, mx + gw + 6, my + gh + 4), hexc("a06a3a"))
+    c.shape(rrect(mx - 10, my - gh + 2, mx - 7, my - 8, 1.5), (mx - 12, my - gh, mx - 5, my - 6), (1, 1, 1),
+            opacity=0.45)
+    # twinkles around the medallion
+    for tx, ty, tr in ((22, 186, 5), (128, 196, 4), (126, 292, 6), (24, 296, 3.5)):
+        star = union(segment(tx - tr, ty, tx + tr, ty, 0.8), segment(tx, ty - tr, tx, ty + tr, 0.8))
+        c.shape(star, (tx - tr - 2, ty - tr - 2, tx + tr + 2, ty + tr + 2), hexc("ffe9a0"))
     # key reminders
     for k, (key, label) in enumerate((("F1", "えらびなおす"), ("ESC", "おわる"))):
         ky = 330 + k * 34
