@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 play_packages=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libmpg123-dev
   libpng-dev libfontconfig-dev fonts-ipafont-gothic)
-test_packages=(python3 python3-numpy googletest libgtest-dev libsdl2-image-dev libbenchmark-dev clang libclang-rt-dev sox libsox-fmt-mp3
+test_packages=(python3 python3-numpy python3-pil googletest libgtest-dev libsdl2-image-dev libbenchmark-dev clang libclang-rt-dev sox libsox-fmt-mp3
   xvfb xauth xdotool x11-utils imagemagick openbox desktop-file-utils)
 
 packages=("${play_packages[@]}")

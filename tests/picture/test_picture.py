@@ -1,0 +1,387 @@
+#!/usr/bin/python3
+"""palvo-puzzle-picture on photos made here: the file the game gets (size,
+true colour, no black, no extra chunks), which way up, which part, how it is
+scaled, where it goes, and that a failed run changes nothing.
+
+Usage: test_picture.py [TOOL]   (default: picture/palvo-puzzle-picture)
+Runs with the system Python, the one whose Pillow the tool uses.
+"""
+import io
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOL = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-")
+                       else os.path.join(HERE, "..", "..", "picture", "palvo-puzzle-picture"))
+
+SIZES = {1: (400, 560), 2: (560, 400), 3: (560, 400),
+         4: (400, 560), 5: (560, 400), 6: (560, 400)}
+
+RED, GREEN, BLUE, YELLOW = (230, 20, 20), (20, 200, 20), (20, 20, 230), (230, 230, 20)
+
+
+def png_chunks(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, chunks = 8, []
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunks.append((kind.decode("ascii"), data[pos + 8:pos + 8 + length]))
+        pos += 12 + length
+    return chunks
+
+
+def near(colour, want, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
+
+
+def marked_upright(w, h):
+    """A photo as it should look: red along the top, green down the left,
+    blue elsewhere. A mirror or turn shows in where red and green end up."""
+    im = Image.new("RGB", (w, h), BLUE)
+    im.paste(RED, (0, 0, w, h // 8))
+    im.paste(GREEN, (0, h // 8, w // 8, h))
+    return im
+
+
+# How a camera stores a photo it tags with each EXIF orientation: the
+# stored pixels are the upright picture put through the inverse of what the
+# tag tells a viewer to do (2 mirror, 3 turn 180, 4 flip, 5 transpose,
+# 6 turn 90 clockwise, 7 transverse, 8 turn 90 anticlockwise).
+T = Image.Transpose
+STORED_AS = {1: None, 2: T.FLIP_LEFT_RIGHT, 3: T.ROTATE_180, 4: T.FLIP_TOP_BOTTOM,
+             5: T.TRANSPOSE, 6: T.ROTATE_90, 7: T.TRANSVERSE, 8: T.ROTATE_270}
+
+
+def jpeg_with_orientation(path, upright, orientation):
+    stored = upright if STORED_AS[orientation] is None else upright.transpose(STORED_AS[orientation])
+    exif = Image.Exif()
+    exif[0x0112] = orientation
+    stored.save(path, "JPEG", quality=95, exif=exif.tobytes())
+
+
+class ToolCase(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="palvo-picture-test-")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.home = os.path.join(self.tmp, "home")
+        os.mkdir(self.home)
+        self.data = os.path.join(self.tmp, "data")
+        self.folder = os.path.join(self.data, "palvo-puzzle", "sozai")
+        self.env = {k: v for k, v in os.environ.items() if k not in ("XDG_DATA_HOME",)}
+        self.env.update(HOME=self.home, XDG_DATA_HOME=self.data)
+
+    def run_tool(self, *args, env=None):
+        return subprocess.run([TOOL, *args], env=env or self.env, cwd=self.tmp,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              universal_newlines=True, timeout=60)
+
+    def make(self, photo, slot, *extra):
+        r = self.run_tool(photo, str(slot), *extra)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        return os.path.join(self.folder, "puzzle%d.png" % slot)
+
+    def photo(self, name, image, **save):
+        path = os.path.join(self.tmp, name)
+        image.save(path, **save)
+        return path
+
+    def folder_state(self):
+        """Every file under the temporary tree with its bytes."""
+        state = {}
+        for root, _, files in os.walk(self.tmp):
+            for f in files:
+                p = os.path.join(root, f)
+                if os.path.islink(p) or not os.path.isfile(p):
+                    state[p] = None
+                else:
+                    with open(p, "rb") as fh:
+                        state[p] = fh.read()
+        return state
+
+
+class MakesWhatTheGameReads(ToolCase):
+    def test_every_slot_gets_an_rgb_png_of_its_size_with_nothing_the_game_would_key(self):
+        # A photo with a colour profile and EXIF of its own: neither may
+        # reach the picture, nor a transparency chunk.
+        source = Image.linear_gradient("L").resize((1600, 1200)).convert("RGB")
+        try:
+            from PIL import ImageCms
+            icc = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+        except ImportError:
+            icc = None
+        photo = self.photo("photo.jpg", source, quality=90, icc_profile=icc,
+                           exif=Image.Exif().tobytes())
+        for slot, (w, h) in SIZES.items():
+            with self.subTest(slot=slot):
+                out = self.make(photo, slot)
+                chunks = png_chunks(out)
+                kinds = [k for k, _ in chunks]
+                self.assertEqual(kinds[0], "IHDR")
+                width, height, depth, colour_type = struct.unpack(">IIBB", chunks[0][1][:10])
+                self.assertEqual((width, height, depth, colour_type), (w, h, 8, 2))
+                self.assertEqual(set(kinds) - {"IHDR", "IDAT", "IEND"}, set(),
+                                 "extra chunks the game's loader may act on")
+                self.assertEqual(stat.S_IMODE(os.stat(out).st_mode) & 0o044, 0o044,
+                                 "picture not readable like an ordinary file")
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         ["puzzle%d.png" % n for n in range(1, 7)])
+
+    def test_exif_orientation_turns_the_photo_upright(self):
+        # Upright the photo has exactly the portrait slot's shape; stored
+        # sideways it would be cropped to a different part if ignored.
+        upright = marked_upright(800, 1120)
+        for orientation in STORED_AS:
+            with self.subTest(orientation=orientation):
+                photo = os.path.join(self.tmp, "o%d.jpg" % orientation)
+                jpeg_with_orientation(photo, upright, orientation)
+                with Image.open(self.make(photo, 1)) as out:
+                    w, h = out.size
+                    self.assertTrue(near(out.getpixel((w // 2, 10)), RED), "top is not red")
+                    self.assertTrue(near(out.getpixel((10, h // 2)), GREEN), "left is not green")
+                    self.assertTrue(near(out.getpixel((w - 10, h // 2)), BLUE), "right is not blue")
+                    self.assertTrue(near(out.getpixel((w // 2, h - 10)), BLUE), "bottom is not blue")
+
+    def test_the_slots_shape_is_cut_from_the_centre(self):
+        # Three bands across the long side; only the middle one fits the slot.
+        cases = [  # slot, photo size, bands vertical (side by side)?
+            (3, (1680, 400), True), (3, (560, 1200), False),
+            (1, (1200, 560), True), (1, (400, 1680), False),
+            (2, (1000, 1000), False), (4, (1000, 1000), True),
+        ]
+        for slot, (pw, ph), side_by_side in cases:
+            with self.subTest(slot=slot, photo=(pw, ph)):
+                im = Image.new("RGB", (pw, ph), RED)
+                tw, th = SIZES[slot]
+                if side_by_side:
+                    cw = round(ph * tw / th)
+                    im.paste(GREEN, ((pw - cw) // 2, 0, (pw + cw) // 2, ph))
+                else:
+                    ch = round(pw * th / tw)
+                    im.paste(GREEN, (0, (ph - ch) // 2, pw, (ph + ch) // 2))
+                with Image.open(self.make(self.photo("bands.png", im), slot)) as out:
+                    w, h = out.size
+                    for x, y in ((3, 3), (w - 4, h - 4), (w // 2, 3), (3, h // 2),
+                                 (w - 4, h // 2), (w // 2, h - 4), (w // 2, h // 2)):
+                        self.assertTrue(near(out.getpixel((x, y)), GREEN, 60),
+                                        "%s at %d,%d" % (out.getpixel((x, y)), x, y))
+
+    def test_scaling_averages_instead_of_picking_pixels(self):
+        # A one-pixel checkerboard shrunk by two: a filter gives even grey,
+        # nearest-neighbour all black or all white.
+        board = Image.new("L", (1120, 800))
+        board.putdata([255 * ((x + y) % 2) for y in range(800) for x in range(1120)])
+        with Image.open(self.make(self.photo("checks.png", board.convert("RGB")), 3)) as out:
+            lo, hi = out.convert("L").getextrema()
+            self.assertGreaterEqual(lo, 100)
+            self.assertLessEqual(hi, 155)
+
+    def test_pure_black_is_lifted_and_nothing_else_changes(self):
+        cases = [  # photo mode, colour in, colour out
+            ("RGB", (0, 0, 0), (0, 0, 1)),
+            ("RGB", (0, 0, 1), (0, 0, 1)),
+            ("RGB", (1, 0, 0), (1, 0, 0)),
+            ("RGB", (200, 100, 50), (200, 100, 50)),
+            ("L", 0, (0, 0, 1)),
+            ("RGBA", (0, 0, 0, 255), (0, 0, 1)),
+            # Transparent parts lie on white, the tiles being drawn opaque.
+            ("RGBA", (0, 0, 0, 0), (255, 255, 255)),
+        ]
+        for mode, colour, want in cases:
+            with self.subTest(mode=mode, colour=colour):
+                photo = self.photo("flat.png", Image.new(mode, (560, 400), colour))
+                with Image.open(self.make(photo, 2)) as out:
+                    self.assertEqual(out.getcolors(), [(560 * 400, want)])
+
+    def test_black_inside_a_photo_is_lifted_exactly_there(self):
+        im = Image.new("RGB", (1120, 800), (90, 140, 200))
+        im.paste((0, 0, 0), (300, 200, 800, 600))
+        photo = self.photo("black.webp", im, lossless=True)
+        with Image.open(self.make(photo, 5)) as out:
+            colours = dict((c, n) for n, c in out.getcolors(1 << 20))
+            self.assertNotIn((0, 0, 0), colours)
+            self.assertGreater(colours.get((0, 0, 1), 0), 200 * 180)
+            self.assertEqual(out.getpixel((280, 200)), (0, 0, 1))
+            self.assertEqual(out.getpixel((20, 20)), (90, 140, 200))
+
+    def test_webp_and_16_bit_grey_png_are_read(self):
+        cases = [
+            ("photo.webp", Image.new("RGB", (1200, 900), YELLOW), {"quality": 90}, YELLOW),
+            ("grey16.png", Image.new("I;16", (1200, 900), 0x8000), {}, (128, 128, 128)),
+        ]
+        for name, im, save, want in cases:
+            with self.subTest(name=name):
+                with Image.open(self.make(self.photo(name, im, **save), 6)) as out:
+                    self.assertEqual(out.size, (560, 400))
+                    self.assertTrue(near(out.getpixel((280, 200)), want, 8), out.getpixel((280, 200)))
+
+
+class TooSmall(ToolCase):
+    def test_up_to_twice_is_fine_more_needs_force(self):
+        cases = [  # photo size for landscape slot 3, accepted without --force?
+            ((280, 200), True), ((279, 200), False), ((280, 199), False),
+            ((2000, 199), False), ((100, 100), False),
+        ]
+        for size, fine in cases:
+            with self.subTest(size=size):
+                photo = self.photo("small.png", Image.new("RGB", size, YELLOW))
+                r = self.run_tool(photo, "3")
+                if fine:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    continue
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("too small", r.stderr)
+                self.assertIn("--force", r.stderr)
+                with Image.open(self.make(photo, 3, "--force")) as out:
+                    self.assertEqual(out.size, (560, 400))
+                    self.assertTrue(near(out.getpixel((280, 200)), YELLOW, 2))
+                os.unlink(os.path.join(self.folder, "puzzle3.png"))
+
+
+class Errors(ToolCase):
+    def setUp(self):
+        super().setUp()
+        # A picture of the player's already there: an error must leave it.
+        self.make(self.photo("good.png", Image.new("RGB", (560, 400), YELLOW)), 3)
+
+    def test_errors_say_what_is_wrong_and_change_nothing(self):
+        not_image = os.path.join(self.tmp, "notes.jpg")
+        with open(not_image, "w") as f:
+            f.write("not a picture\n" * 100)
+        buf = io.BytesIO()
+        Image.new("RGB", (1200, 900), RED).save(buf, "PNG", compress_level=1)
+        cut = os.path.join(self.tmp, "cut.png")
+        with open(cut, "wb") as f:
+            f.write(buf.getvalue()[:len(buf.getvalue()) // 2])
+        gif = self.photo("anim.gif", Image.new("RGB", (1200, 900), RED))
+        dangling = os.path.join(self.tmp, "gone.jpg")
+        os.symlink(os.path.join(self.tmp, "nowhere.jpg"), dangling)
+        tiny = self.photo("tiny.jpg", Image.new("RGB", (40, 30), RED))
+        good = os.path.join(self.tmp, "good.png")
+        # Unreadable even for root: a folder and a dangling link.
+        cases = [  # args, exit status, words the message must hold
+            ([self.tmp, "3"], 1, ["cannot read", self.tmp]),
+            ([dangling, "3"], 1, ["cannot read", dangling]),
+            ([os.path.join(self.tmp, "missing.jpg"), "3"], 1, ["cannot read"]),
+            ([not_image, "3"], 1, ["not a JPEG, PNG or WebP image"]),
+            ([gif, "3"], 1, ["not a JPEG, PNG or WebP image"]),
+            ([cut, "3"], 1, ["damaged"]),
+            ([tiny, "3"], 1, ["too small", "--force"]),
+            ([good, "0"], 2, ["slot must be a number from 1 to 6"]),
+            ([good, "7"], 2, ["slot must be a number from 1 to 6"]),
+            ([good, "x"], 2, ["slot must be a number from 1 to 6"]),
+            ([good, "\u0663"], 2, ["slot must be a number from 1 to 6"]),  # Arabic-Indic 3
+            ([good], 2, ["slot"]),
+            ([], 2, ["PHOTO SLOT"]),
+            ([good, "3", "4"], 2, ["unrecognized"]),
+            ([good, "3", "--bogus"], 2, ["--bogus"]),
+            (["--restore", "9"], 2, ["slot must be"]),
+            (["--restore"], 2, ["--restore"]),
+            (["--list", "3"], 2, ["--list"]),
+            (["--force", "--restore", "3"], 2, ["--force"]),
+            ([good, "3", "--restore", "3"], 2, ["either"]),
+        ]
+        for args, status, words in cases:
+            with self.subTest(args=args):
+                before = self.folder_state()
+                r = self.run_tool(*args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stdout, "")
+                for w in words:
+                    self.assertIn(w, r.stderr)
+                self.assertTrue(r.stderr.startswith("palvo-puzzle-picture: "), r.stderr)
+                self.assertNotIn("Traceback", r.stderr)
+                self.assertEqual(self.folder_state(), before)
+
+    def test_a_failed_write_leaves_no_temporary_file(self):
+        # The target's name taken by a folder: the rename fails after the
+        # whole picture was written beside it.
+        os.unlink(os.path.join(self.folder, "puzzle3.png"))
+        os.mkdir(os.path.join(self.folder, "puzzle3.png"))
+        before = self.folder_state()
+        r = self.run_tool(os.path.join(self.tmp, "good.png"), "3")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot write", r.stderr)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["puzzle3.png"])
+        self.assertEqual(self.folder_state(), before)
+
+    def test_nothing_is_made_when_the_photo_fails_first(self):
+        shutil.rmtree(self.data)
+        r = self.run_tool(os.path.join(self.tmp, "missing.png"), "2")
+        self.assertEqual(r.returncode, 1)
+        self.assertFalse(os.path.exists(self.data), "folder made for a picture never written")
+
+
+class Folders(ToolCase):
+    def test_xdg_data_home_if_absolute_else_home(self):
+        under_home = os.path.join(self.home, ".local", "share", "palvo-puzzle", "sozai")
+        cases = [  # XDG_DATA_HOME (None: unset), folder the picture lands in
+            (self.data, self.folder),
+            (None, under_home),
+            ("", under_home),
+            ("relative/data", under_home),
+        ]
+        photo = self.photo("p.png", Image.new("RGB", (560, 400), YELLOW))
+        for xdg, folder in cases:
+            with self.subTest(XDG_DATA_HOME=xdg):
+                env = dict(self.env)
+                env.pop("XDG_DATA_HOME")
+                if xdg is not None:
+                    env["XDG_DATA_HOME"] = xdg
+                r = self.run_tool(photo, "5", env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                target = os.path.join(folder, "puzzle5.png")
+                self.assertTrue(os.path.isfile(target), r.stdout)
+                self.assertIn(target, r.stdout)
+                os.unlink(target)
+                self.assertFalse(os.path.exists(os.path.join(self.tmp, "relative")))
+
+    def test_list_and_restore(self):
+        photo = self.photo("p.png", Image.new("RGB", (560, 560), YELLOW))
+        self.make(photo, 1)
+        self.make(photo, 3)
+        os.makedirs(self.folder, exist_ok=True)
+        Image.new("RGB", (10, 10)).save(os.path.join(self.folder, "puzzle6.png"))
+
+        def listed():
+            r = self.run_tool("--list")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            lines = r.stdout.splitlines()
+            self.assertEqual(len(lines), 6, r.stdout)
+            return lines
+
+        lines = listed()
+        for slot, line in enumerate(lines, 1):
+            self.assertTrue(line.startswith("slot %d " % slot), line)
+            path = os.path.join(self.folder, "puzzle%d.png" % slot)
+            if slot in (1, 3):
+                self.assertIn("yours, " + path, line)
+            elif slot == 6:
+                self.assertIn("game's own", line)
+                self.assertIn("10 x 10", line)
+            else:
+                self.assertIn("game's own", line)
+                self.assertNotIn(path, line)
+
+        r = self.run_tool("--restore", "3")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["puzzle1.png", "puzzle6.png"])
+        self.assertIn("game's own", listed()[2])
+        self.assertIn("yours", listed()[0])
+        r = self.run_tool("--restore", "3")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("already", r.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
