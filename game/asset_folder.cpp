@@ -15,13 +15,17 @@ bool IsFolder(const std::string& path)
 
 }  // namespace
 
+#ifndef PALVO_DATA_FROM_BINDIR
+#define PALVO_DATA_FROM_BINDIR "../share/palvo-puzzle"
+#endif
+
 std::string InstalledDataFolder(const std::string& exePath)
 {
     const auto slash = exePath.rfind('/');
     if (slash == std::string::npos) return {};
     // Relative to the binary, not a fixed prefix, so a relocated install
     // (a staging root, ~/.local, /opt/...) still finds its assets.
-    return exePath.substr(0, slash) + "/../share/palvo-puzzle";
+    return exePath.substr(0, slash) + "/" PALVO_DATA_FROM_BINDIR;
 }
 
 void UseInstalledAssetsIfNeeded()
