@@ -7,11 +7,14 @@ include(GNUInstallDirs)
 # has the same.
 set(PALVO_APP_ID org.palvo.puzzle)
 
-# The Debian package puts a game where Debian's games go.
+# The Debian package puts a game where Debian's games go, under /usr
+# whatever the build's own prefix.
 if(PALVO_PACKAGE)
+  set(palvo_prefix /usr)
   set(palvo_bindir games)
   set(palvo_datadir share/games/palvo-puzzle)
 else()
+  set(palvo_prefix ${CMAKE_INSTALL_PREFIX})
   set(palvo_bindir ${CMAKE_INSTALL_BINDIR})
   set(palvo_datadir ${CMAKE_INSTALL_DATADIR}/palvo-puzzle)
 endif()
@@ -41,7 +44,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/icons/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # The release in the metainfo and the man page's header follow project().
-set(PALVO_SOZAI_DIR ${CMAKE_INSTALL_PREFIX}/${PALVO_INSTALL_DATADIR}/sozai)
+set(PALVO_SOZAI_DIR ${palvo_prefix}/${PALVO_INSTALL_DATADIR}/sozai)
 configure_file(${PROJECT_SOURCE_DIR}/data/${PALVO_APP_ID}.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/${PALVO_APP_ID}.metainfo.xml @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/palvo-puzzle.6.in

@@ -41,7 +41,7 @@ if [ "$mode" = package ]; then
   LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
   export CXXFLAGS LDFLAGS
   cmake --fresh -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DPALVO_PACKAGE=ON >/dev/null
+    -DCMAKE_INSTALL_PREFIX=/usr -DPALVO_PACKAGE=ON >/dev/null
   cmake --build "$build" -j"$(nproc)"
   exit 0
 fi
