@@ -4,7 +4,7 @@ set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 
 # Binaries without symbols, and without the sections that only say which
 # compiler made them.
-file(GLOB programs ${root}/usr/games/* ${root}/usr/bin/*)
+file(GLOB programs ${root}/usr/games/*)
 foreach(program IN LISTS programs)
   file(READ ${program} magic LIMIT 4 HEX)
   if(magic STREQUAL "7f454c46")

@@ -88,8 +88,8 @@ def check_fields(deb, version, source):
     expected |= {"/usr/share/games/palvo-puzzle/sozai/" + name
                  for name in os.listdir(os.path.join(source, "sozai"))}
     check(expected <= paths, "not in the package: %s" % sorted(expected - paths))
-    outside = [p for p in paths if not p.startswith(("/usr/games/", "/usr/share/", "/usr/bin/"))]
-    check(not outside, "files outside /usr/games, /usr/share and /usr/bin: %s" % outside)
+    outside = [p for p in paths if not p.startswith(("/usr/games/", "/usr/share/"))]
+    check(not outside, "files outside /usr/games and /usr/share: %s" % outside)
     log("fields and contents ok")
 
 
