@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Regenerates the game's images and music into sozai/, the desktop icon into
-data/, and tools/contact_sheet.png. Deterministic: every random choice comes
-from a fixed seed, so a rerun on the same Debian release gives the same files.
+"""Regenerates the game's images and music into sozai/, the icons into
+data/icons/, and tools/contact_sheet.png. Deterministic: every random choice
+comes from a fixed seed, so a rerun on the same Debian release gives the same
+files.
 
 Usage: tools/make_assets.py [--only NAME ...] [--no-music]"""
 
@@ -13,6 +14,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "assets"))
 
+import icons  # noqa: E402
 import music  # noqa: E402
 import pictures  # noqa: E402
 import sheet  # noqa: E402
@@ -21,7 +23,7 @@ import ui  # noqa: E402
 ROOT = os.path.dirname(HERE)
 SOZAI = os.path.join(ROOT, "sozai")
 DATA = os.path.join(ROOT, "data")
-ICON = os.path.join(DATA, "palvo-puzzle.png")
+ICON = icons.icon_path(DATA, 256)
 
 
 def main():
@@ -42,7 +44,7 @@ def main():
         make(os.path.join(SOZAI, name))
         print("%-16s %5.1f s" % (name, time.time() - t), flush=True)
     if not args.only or "icon" in args.only:
-        ui.make_icon(ICON)
+        icons.make_icons(DATA)
     sheet.make_sheet(SOZAI, ICON, os.path.join(HERE, "contact_sheet.png"))
     print("contact_sheet.png written")
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates sozai/, data/palvo-puzzle.png and tools/contact_sheet.png.
+# Regenerates sozai/, data/icons/ and tools/contact_sheet.png.
 # Runs Debian's python3 (which has python3-numpy), not whatever python3 is
 # first on PATH. Arguments pass through, e.g. --only puzzle3.png bgm.mp3.
 set -euo pipefail

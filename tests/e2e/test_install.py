@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Installed like a Linux game: `cmake --install` to a prefix puts the
-binary, the assets, a valid desktop entry and the icon in their places;
-the installed game, moved elsewhere and started from an unrelated folder,
-finds its assets, while a sozai/ folder in the working folder still wins.
+binary, the assets, a valid desktop entry, the metainfo, the man page and
+the icon at every size in their places; the installed game, moved elsewhere
+and started from an unrelated folder, finds its assets, while a sozai/
+folder in the working folder still wins.
 
 Usage: test_install.py CMAKE BUILD_DIR SOURCE_DIR
 """
@@ -16,6 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
 
 MAGENTA = (255, 0, 255)
+APP_ID = "org.palvo.puzzle"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def test():
@@ -27,19 +30,26 @@ def test():
         prefix = os.path.join(s.tmp, "prefix")
         subprocess.run([cmake, "--install", build, "--prefix", prefix],
                        check=True, stdout=subprocess.DEVNULL)
-        expected = ["bin/palvo-puzzle", "share/applications/palvo-puzzle.desktop",
-                    "share/icons/hicolor/256x256/apps/palvo-puzzle.png"]
+        desktop = "share/applications/%s.desktop" % APP_ID
+        icons = {n: "share/icons/hicolor/%dx%d/apps/%s.png" % (n, n, APP_ID) for n in ICON_SIZES}
+        expected = ["bin/palvo-puzzle", desktop, "share/metainfo/%s.metainfo.xml" % APP_ID,
+                    "share/man/man6/palvo-puzzle.6"] + list(icons.values())
         expected += ["share/palvo-puzzle/sozai/" + name
                      for name in sorted(os.listdir(os.path.join(source, "sozai")))]
         missing = [p for p in expected if not os.path.isfile(os.path.join(prefix, p))]
         check(not missing, "not installed: %s" % missing)
         check(os.access(os.path.join(prefix, "bin/palvo-puzzle"), os.X_OK),
               "installed binary is not executable")
-        icon = load_png(os.path.join(prefix, expected[2]))
-        check((icon.width, icon.height) == (256, 256),
-              "icon is %dx%d, not 256x256" % (icon.width, icon.height))
+        for n, path in icons.items():
+            icon = load_png(os.path.join(prefix, path))
+            check((icon.width, icon.height) == (n, n),
+                  "%s is %dx%d" % (path, icon.width, icon.height))
+            check(icon.alpha is not None, "%s has no alpha channel" % path)
+        with open(os.path.join(prefix, desktop)) as f:
+            entry = f.read().splitlines()
+        check("Icon=" + APP_ID in entry, "the desktop entry does not name the icon %s" % APP_ID)
         if have_tools("desktop-file-validate"):
-            result = subprocess.run(["desktop-file-validate", os.path.join(prefix, expected[1])],
+            result = subprocess.run(["desktop-file-validate", os.path.join(prefix, desktop)],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             check(result.returncode == 0 and not result.stdout.strip(),
                   "desktop-file-validate: %s" % result.stdout.decode(errors="replace"))
