@@ -31,8 +31,7 @@ endforeach()
 # The lookup needs the data folder as seen from the binary's folder.
 file(RELATIVE_PATH palvo_data_from_bindir
      /prefix/${PALVO_INSTALL_BINDIR} /prefix/${PALVO_INSTALL_DATADIR})
-# PUBLIC while the lookup still lives in the game library.
-target_compile_definitions(palvo_platform PUBLIC
+target_compile_definitions(palvo_platform PRIVATE
   "PALVO_DATA_FROM_BINDIR=\"${palvo_data_from_bindir}\"")
 
 install(TARGETS palvo-puzzle RUNTIME DESTINATION ${PALVO_INSTALL_BINDIR})

@@ -65,6 +65,13 @@ void HandleWindowEvent(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_MAXIMIZED: input.minimised = false; break;
         case SDL_WINDOWEVENT_HIDDEN: input.hidden = true; break;
         case SDL_WINDOWEVENT_SHOWN: input.hidden = false; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // Window managers honour the fixed-size hints; without one
+            // anybody can resize the window, and a huge one costs a huge
+            // frame buffer. It keeps the size the game chose.
+            if (w.data1 != settings.width || w.data2 != settings.height)
+                SDL_SetWindowSize(rt.window, settings.width, settings.height);
+            break;
         default: break;
     }
 }

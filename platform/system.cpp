@@ -1,6 +1,7 @@
 // Settings, life cycle, the one-copy lock, clock and random numbers.
 #include <SDL.h>
 #include <dirent.h>
+#include <png.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,9 +21,11 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "window_icon.h"
 
 namespace plat::detail {
 
@@ -96,13 +99,16 @@ struct LockFolder {
 };
 
 // The folders the lock may live in, best first: the session's runtime
-// folder, then a private one in /tmp, then one in the user's cache. Another
+// folder, then a private one in the temporary folder, then one in the
+// user's cache. Another
 // user can plant or hold nothing in any of them.
 std::vector<LockFolder> LockFolders() {
     std::vector<LockFolder> folders;
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     if (runtimeDir && runtimeDir[0] == '/') folders.push_back({runtimeDir, false});
-    folders.push_back({"/tmp/palvo-puzzle-" + std::to_string(geteuid()), true});
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string temp = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    folders.push_back({temp + "/palvo-puzzle-" + std::to_string(geteuid()), true});
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     if (cache && cache[0] == '/')
@@ -141,6 +147,8 @@ long LockHolder(int fd) {
 int TakeInstanceLock(long* holder) {
     for (const LockFolder& place : LockFolders()) {
         const std::string& folder = place.path;
+        // A missing parent (~/.cache) is made private too; an existing one
+        // is left as it is.
         if (place.create) mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
         if (!PrivateFolder(folder, place.create)) continue;
         const int fd = OpenLockFile(folder);
@@ -203,6 +211,25 @@ private:
     bool over_ = false;
     std::thread thread_;
 };
+
+// The desktop icon's art on the window, for task bars and switchers.
+void SetWindowIcon() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, kEmbedded, sizeof kEmbedded)) return;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+    if (png_image_finish_read(&image, nullptr, pixels.data(), int(image.width) * 4, nullptr)) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            pixels.data(), int(image.width), int(image.height), 32, int(image.width) * 4,
+            SDL_PIXELFORMAT_ARGB8888);
+        if (icon) {
+            SDL_SetWindowIcon(rt.window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    png_image_free(&image);
+}
 
 // Renderer choice, in one place. With a real GPU (a DRM render node) the
 // accelerated renderer is fastest. Without one (Xvfb, offscreen, CI) GL is a
@@ -340,6 +367,7 @@ int Init() {
         return -1;
     }
     LeaveOnLostDisplay();
+    SetWindowIcon();
     sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (sys.cursor) SDL_SetCursor(sys.cursor);
     SDL_ShowWindow(rt.window);

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -51,6 +53,7 @@ struct Glyph {
 // few milliseconds; a broken fontconfig set-up can take forever, and then
 // the game draws without text rather than freeze.
 constexpr auto FontWaitLimit = std::chrono::milliseconds(1500);
+const char* const KnownFonts[] = {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"};
 
 // The font search (fontconfig reads its whole configuration) runs beside
 // the window's creation and publishes its answer once.
@@ -234,6 +237,17 @@ void InitText() {
     text = Text{};
     text.ttfReady = TTF_Init() == 0;
     if (!text.ttfReady) return;
+    // Where Debian's IPAGothic (the metric twin of the game's face) lives,
+    // the search is not needed at all: fontconfig would only read its whole
+    // configuration to name this same file.
+    for (const char* known : KnownFonts) {
+        struct stat st;
+        if (stat(known, &st) == 0 && S_ISREG(st.st_mode) && access(known, R_OK) == 0) {
+            std::snprintf(text.fontPath, sizeof text.fontPath, "%s", known);
+            text.fontKnown = true;
+            return;
+        }
+    }
     // A search left running by an earlier run keeps its own record.
     if (!search || search->finished) {
         delete search;
