@@ -79,6 +79,7 @@ void Enable(const Options& options) {
     headlessState.captureFrames = options.captureFrames;
     headlessState.fixedClock = options.fixedClock;
     headlessState.singleInstance = options.singleInstance;
+    headlessState.searchFonts = options.searchFonts;
     capture = Capture{};
 }
 

@@ -15,6 +15,7 @@ struct Options {
     bool fixedClock = true;       // GetMilliseconds returns SetMilliseconds' value
     bool captureFrames = true;    // keep a copy of each presented frame
     bool singleInstance = false;  // take the one-copy-per-user lock in Init
+    bool searchFonts = false;     // ask fontconfig even where the font's file is known
 };
 
 // Call before Init: later Inits use the offscreen video driver with the

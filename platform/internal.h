@@ -35,6 +35,7 @@ struct Headless {
     bool captureFrames = true;   // keep a copy of each presented frame
     bool fixedClock = true;      // GetMilliseconds returns `ms`
     bool singleInstance = false; // take the one-copy lock in Init
+    bool searchFonts = false;    // skip the known font files
     int32_t ms = 0;
 };
 

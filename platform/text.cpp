@@ -241,6 +241,7 @@ void InitText() {
     // the search is not needed at all: fontconfig would only read its whole
     // configuration to name this same file.
     for (const char* known : KnownFonts) {
+        if (headlessState.searchFonts) break;
         struct stat st;
         if (stat(known, &st) == 0 && S_ISREG(st.st_mode) && access(known, R_OK) == 0) {
             std::snprintf(text.fontPath, sizeof text.fontPath, "%s", known);

@@ -88,12 +88,28 @@ struct Png {
     ~Png() { png_image_free(&image); }
 };
 
+// Every chunk's length must fit in what is left of the file. libpng would
+// otherwise allocate what a text chunk claims (up to 2 GB) before finding
+// the file too short.
+bool ChunksFit(const std::vector<uint8_t>& bytes) {
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const uint8_t* p = &bytes[at];
+        const uint32_t length = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+        if (length > bytes.size() - at - 12) return false;
+        if (std::equal(p + 4, p + 8, "IEND")) return true;
+        at += 12 + size_t{length};
+    }
+    return false;
+}
+
 LoadError OpenPng(const std::string& path, Png& png) {
     const LoadError read = ReadRegularFile(path, MaxPngBytes, png.bytes);
     if (read != LoadError::None) return read;
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (png.bytes.size() < 8 || !std::equal(signature, signature + 8, png.bytes.begin()))
         return LoadError::NotPng;
+    if (!ChunksFit(png.bytes)) return LoadError::DamagedPng;
     png.image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png.image, png.bytes.data(), png.bytes.size()))
         return LoadError::DamagedPng;
