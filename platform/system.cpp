@@ -4,11 +4,15 @@
 #include <png.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -177,38 +181,49 @@ void ReleaseInstanceLock() {
     sys.lockFd = -1;
 }
 
-// While the video starts, a session bus or input method that never answers
-// can hold SDL_Init for ever, with the one-copy lock taken and no window
-// shown. After a few seconds this says so, once, on stderr.
+// While the video starts, a display, session bus or input method that never
+// answers can hold SDL_Init for ever, with the one-copy lock taken and no
+// window shown. Meanwhile a thread of its own takes SIGTERM and SIGINT
+// (SDL's handlers would only note them for a frame loop that never comes)
+// and ends the process, and after a few seconds says why it is waiting.
 class StartWatch {
 public:
     StartWatch() {
+        sigset_t quit;
+        sigemptyset(&quit);
+        sigaddset(&quit, SIGTERM);
+        sigaddset(&quit, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &quit, &saved_);
         try {
-            thread_ = std::thread([this] {
-                std::unique_lock<std::mutex> lock(mutex_);
-                if (!done_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; }))
-                    Complain("still waiting for the desktop session to open a window",
-                             "its message bus or input method does not answer");
-            });
+            thread_ = std::thread([this, quit] { Watch(quit); });
         } catch (const std::system_error&) {
-            // No thread to spare: start without the warning.
+            // No thread to spare: start unwatched, as before.
+            pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
         }
     }
     ~StartWatch() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            over_ = true;
-        }
-        done_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        over_ = true;
+        if (!thread_.joinable()) return;
+        thread_.join();
+        // A signal that came as the start ended now reaches SDL's handler.
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
     }
     StartWatch(const StartWatch&) = delete;
     StartWatch& operator=(const StartWatch&) = delete;
 
 private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool over_ = false;
+    void Watch(sigset_t quit) {
+        const timespec tick{0, 100 * 1000 * 1000};
+        for (int ticks = 0; !over_; ++ticks) {
+            if (sigtimedwait(&quit, nullptr, &tick) > 0) _exit(0);
+            if (ticks == 50)
+                Complain("still waiting for the display to open the window",
+                         "the display, the session bus or an input method does not answer");
+        }
+    }
+
+    std::atomic<bool> over_{false};
+    sigset_t saved_;
     std::thread thread_;
 };
 

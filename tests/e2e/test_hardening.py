@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Faults of a real desktop that the game must survive, each through the
+real binary on a private X server:
+
+- the X server dies, or the window is force-quit: status 1, quietly;
+- the window manager dies while the game is paused: a click brings it back;
+- without a window manager the window cannot be resized;
+- a display that never answers: the game says why it is waiting, and a
+  second copy names the first;
+- out of file descriptors, threads or memory: a clear line or a game that
+  runs on, never a crash.
+
+Usage: test_hardening.py GAME_BINARY SOURCE_DIR
+"""
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+
+NOBODY = 65534
+
+if "layout" not in globals():   # until palvo_e2e reads the layout header itself
+    import re
+
+    def layout(name):
+        text = open(os.path.join(sys.argv[2], "game", "layout.h")).read()
+        m = re.search(r"constexpr \w+ %s(\[\d+\])?\s*=?\s*\{(.*?)\};" % name, text, re.S)
+        rects = [tuple(int(v) for v in r.split(",")) for r in re.findall(r"\{([-\d, ]+)\}", "{" + m.group(2) + "}")]
+        return rects if m.group(1) else rects[0]
+
+    def centre(r):
+        return ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
+
+
+def title(game, assets):
+    return game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+
+
+def reach_play(game, assets):
+    title(game, assets)
+    game.click(*centre(layout("StartButtonRect")))
+    game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
+    game.click(*centre(layout("PictureRects")[1]))
+    game.wait_for("game", lambda im: is_permutation(read_board(im, assets, 1)))
+
+
+def background(game):
+    """A pixel the title leaves to the cycling background."""
+    return game.shot().px(2, 2)
+
+
+def running(game, wait=0.5):
+    before = background(game)
+    time.sleep(wait)
+    return background(game) != before
+
+
+def lost_display(binary, source, assets):
+    # The audio thread plays during a game: where the fault was a race, try
+    # that screen more than once.
+    for how in ("X server killed", "window force-quit"):
+        for scene, tries in (("title", 1), ("play", 3)):
+            for attempt in range(tries):
+                with session() as s:
+                    game = s.start_game(binary, cwd=source)
+                    if scene == "title":
+                        title(game, assets)
+                    else:
+                        reach_play(game, assets)
+                    time.sleep(0.3)
+                    if how == "X server killed":
+                        s.procs[0].kill()
+                    else:
+                        s.run(["xdotool", "windowkill", game.wid])
+                    status = game.wait_exit(10)
+                    said = game.stderr_text()
+                    check(status == 1 and said == "",
+                          "%s on the %s screen: status %s, stderr %r" % (how, scene, status, said))
+        log("%s on the title and play screens -> status 1, quiet ok" % how)
+
+
+def window_manager_dies(binary, source, assets):
+    with session(wm=True) as s:
+        game = s.start_game(binary, cwd=source)
+        title(game, assets)
+        check(running(game), "the game does not run under openbox")
+        s.procs[1].kill()   # openbox, with nothing to take its place
+        s.procs[1].wait()
+        time.sleep(0.5)
+        # Whatever focus it was left with, a click on the window brings the
+        # game back, and Escape still ends it.
+        game.click(2, 2)
+        check(running(game), "the game stands still after the window manager died")
+        game.key("Escape")
+        check(game.wait_exit(5) == 0, "Escape after the window manager died")
+    log("window manager killed: a click runs the game, Escape ends it ok")
+
+
+def no_resize_without_window_manager(binary, source, assets):
+    with session(screen="1280x1024x24") as s:
+        game = s.start_game(binary, cwd=source)
+        title(game, assets)
+        s.run(["xdotool", "windowsize", game.wid, "8000", "8000"])
+        deadline = time.monotonic() + 5
+        size = None
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            size = game.update_geometry()
+            if size == (WIDTH, HEIGHT):
+                break
+        check(size == (WIDTH, HEIGHT), "window left at %s after a resize" % (size,))
+        title(game, assets)
+    log("resized to 8000 x 8000 without a window manager: back to %dx%d ok" % (WIDTH, HEIGHT))
+
+
+def silent_display(binary, source):
+    """A display that accepts the connection and never answers."""
+    folder = "/tmp/.X11-unix"
+    os.makedirs(folder, exist_ok=True)
+    number = next(n for n in range(300, 400) if not os.path.exists("%s/X%d" % (folder, n)))
+    path = "%s/X%d" % (folder, number)
+    server = socket.socket(socket.AF_UNIX)
+    server.bind(path)
+    server.listen(4)
+    runtime = tempfile.mkdtemp(prefix="palvo-silent-")
+    env = base_env(runtime)
+    env["DISPLAY"] = ":%d" % number
+    first = subprocess.Popen([binary], cwd=source, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        time.sleep(7)
+        check(first.poll() is None, "the first copy ended (%s)" % first.returncode)
+        second = subprocess.run([binary], cwd=source, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=20)
+        said = second.stderr.decode()
+        check(second.returncode == 255, "second copy: status %s" % second.returncode)
+        check(said == "palvo-puzzle: another copy is already running: process %d\n" % first.pid,
+              "second copy said %r" % said)
+        first.terminate()
+        first.wait(10)
+        waited = first.stderr.read().decode()
+        check(waited.startswith("palvo-puzzle: still waiting"),
+              "the waiting copy said %r" % waited)
+    finally:
+        if first.poll() is None:
+            first.kill()
+            first.wait()
+        server.close()
+        os.unlink(path)
+        shutil.rmtree(runtime, ignore_errors=True)
+    log("a display that never answers: the copy says so, a second names it ok")
+
+
+def out_of_file_descriptors(binary, source):
+    with session() as s:
+        result = subprocess.run(["prlimit", "--nofile=5", binary], cwd=source, env=s.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=20)
+        said = one_clear_line(result.stderr.decode(), "with 5 file descriptors")
+        check(result.returncode == 255, "status %s" % result.returncode)
+        check(said.startswith("palvo-puzzle: cannot open a window") and "no display" not in said,
+              "with a display but no file descriptors it said %r" % said)
+    log("out of file descriptors: %r ok" % said)
+
+
+def world_readable_copy(binary, source, pictures=None):
+    """The binary and the assets where any user may read them; with
+    pictures, the puzzle pictures replaced by those files."""
+    folder = tempfile.mkdtemp(prefix="palvo-limits-")
+    os.chmod(folder, 0o755)
+    shutil.copy(binary, os.path.join(folder, "palvo-puzzle"))
+    shutil.copytree(os.path.join(source, "sozai"), os.path.join(folder, "sozai"))
+    for name, data in (pictures or {}).items():
+        with open(os.path.join(folder, "sozai", name), "wb") as f:
+            f.write(data)
+    for root, dirs, files in os.walk(folder):
+        for d in dirs:
+            os.chmod(os.path.join(root, d), 0o755)
+        for f in files:
+            os.chmod(os.path.join(root, f), 0o755)
+    return folder
+
+
+def limited(s, folder, limit, as_nobody=False):
+    """Starts the copy in folder under a prlimit; as_nobody where root would
+    not be held to it."""
+    argv = ["prlimit", limit, os.path.join(folder, "palvo-puzzle")]
+    env = dict(s.env)
+    if as_nobody and os.geteuid() == 0:
+        runtime = tempfile.mkdtemp(prefix="palvo-nobody-")
+        os.chown(runtime, NOBODY, NOBODY)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env["HOME"] = runtime
+        argv = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + argv
+    proc = s.spawn(argv, env=env, cwd=folder, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return Game(s, proc)
+
+
+def no_threads(binary, source, assets):
+    folder = world_readable_copy(binary, source)
+    try:
+        with session() as s:
+            # Root is not held to a process limit; nobody is.
+            game = limited(s, folder, "--nproc=1", as_nobody=True)
+            game.find_window()
+            title(game, assets)
+            check(running(game), "the game stands still without threads")
+            game.key("Escape")
+            status = game.wait_exit(10)
+            check(status == 0, "without threads: status %s, %r" % (status, game.stderr_text()))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    log("no threads to be had: the game runs and ends with 0 ok")
+
+
+def big_png(width, height, seed):
+    row = bytes(((x * 7 + seed * 31) & 0xFF) for x in range(width * 3))
+    raw = b"".join(b"\0" + row for _ in range(height))
+
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+
+
+def vm_size_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1])
+    return 0
+
+
+def out_of_memory(binary, source, assets):
+    # Pictures at the size caps, 13 MB each where the game's own take 0.9 MB;
+    # with the address space the game holds with its own pictures, some of
+    # them cannot be had. (A sanitizer's shadow memory needs terabytes of
+    # address space: there this case cannot run.)
+    if "ASAN_OPTIONS" in os.environ:
+        log("short of memory: skipped under the sanitizers")
+        return
+    pictures = {"puzzle%d.png" % (p + 1): big_png(2048, 1600, p) for p in range(6)}
+    plain = world_readable_copy(binary, source)
+    heavy = world_readable_copy(binary, source, pictures)
+    try:
+        with session() as s:
+            game = s.start_game(os.path.join(plain, "palvo-puzzle"), cwd=plain)
+            title(game, assets)
+            need = vm_size_kib(game.pid)
+            game.key("Escape")
+            game.wait_exit(5)
+            limit = "--as=%d" % (need * 1024)
+            game = limited(s, heavy, limit)
+            game.find_window()
+            title(game, assets)
+            check(running(game), "the game stands still short of memory")
+            game.key("Escape")
+            status = game.wait_exit(10)
+            said = game.stderr_text()
+            check(status == 0, "short of memory: status %s, %r" % (status, said))
+            check("palvo-puzzle: sozai/puzzle" in said,
+                  "no picture was refused within %s: %r" % (limit, said))
+    finally:
+        shutil.rmtree(plain, ignore_errors=True)
+        shutil.rmtree(heavy, ignore_errors=True)
+    log("pictures beyond the memory to be had: refused, the game runs on ok")
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo", "openbox", "prlimit", "setpriv")
+    binary, source = sys.argv[1], sys.argv[2]
+    assets = Assets(os.path.join(source, "sozai"))
+    lost_display(binary, source, assets)
+    window_manager_dies(binary, source, assets)
+    no_resize_without_window_manager(binary, source, assets)
+    silent_display(binary, source)
+    out_of_file_descriptors(binary, source)
+    no_threads(binary, source, assets)
+    out_of_memory(binary, source, assets)
+
+
+main(test)
