@@ -1,6 +1,8 @@
 // The message pump, mouse and keys.
 #include <SDL.h>
 
+#include <cmath>
+
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -65,12 +67,9 @@ void HandleWindowEvent(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_MAXIMIZED: input.minimised = false; break;
         case SDL_WINDOWEVENT_HIDDEN: input.hidden = true; break;
         case SDL_WINDOWEVENT_SHOWN: input.hidden = false; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            // Window managers honour the fixed-size hints; without one
-            // anybody can resize the window, and a huge one costs a huge
-            // frame buffer. It keeps the size the game chose.
-            if (w.data1 != settings.width || w.data2 != settings.height)
-                SDL_SetWindowSize(rt.window, settings.width, settings.height);
+        case SDL_WINDOWEVENT_SIZE_CHANGED: WindowResized(w.data1, w.data2); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (Away()) ShowLastFrameAgain();
             break;
         default: break;
     }
@@ -104,6 +103,11 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.type == SDL_KEYDOWN) input.unfocused = false;
+            // Full screen is the window's business; the game never sees F11.
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat) ToggleFullScreen();
+                break;
+            }
             const int slot = SlotOf(e.key.keysym.sym);
             if (slot < 0) break;
             input.keysHeld[slot] = e.type == SDL_KEYDOWN;
@@ -122,8 +126,10 @@ void TrackPointerOutside() {
     int gx, gy, wx, wy;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(rt.window, &wx, &wy);
-    input.cursorX = gx - wx;
-    input.cursorY = gy - wy;
+    float x, y;
+    SDL_RenderWindowToLogical(rt.renderer, gx - wx, gy - wy, &x, &y);
+    input.cursorX = static_cast<int>(std::floor(x));
+    input.cursorY = static_cast<int>(std::floor(y));
 }
 
 bool Down(int slot) {

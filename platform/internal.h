@@ -57,6 +57,16 @@ void InitVideo();    // pacing and the frame copy, once the window exists
 void ShutdownVideo();  // images, textures, the frame copy
 void InitSound();
 void ShutdownSound();
+// The window's scale, full screen and repaints (desktop.cpp).
+void InitDesktop();          // once the window and renderer exist, before showing
+void ShutdownDesktop();
+void FitToWindow();          // after any change of the window's pixel size
+bool Letterboxed();          // the picture leaves bars around it
+void ToggleFullScreen();
+void WindowResized(int width, int height);
+void ShowLastFrameAgain();   // the window system asked for a repaint while paused
+// Asks the window system to bring the copy with this process id to the front.
+void RaiseRunningCopy(long pid);
 // While the window is away the audio device is closed (no wake-ups).
 void PauseSound();
 void ResumeSound();

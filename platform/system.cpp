@@ -289,6 +289,7 @@ void ComplainNoWindow(const char* why) {
 }
 
 void UndoInit() {
+    ShutdownDesktop();
     ShutdownSound();
     ShutdownVideo();
     ShutdownText();
@@ -335,9 +336,11 @@ int Init() {
     if (headlessState.enabled) {
         ApplyHeadlessHints();
     } else if (!std::getenv("SDL_VIDEODRIVER")) {
-        // Without a display SDL would quietly fall back to its offscreen
-        // driver, and the game would run in a window nobody can see.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        // Native Wayland where the session has it, X11 otherwise. Named
+        // outright: without a display SDL would quietly fall back to its
+        // offscreen driver, and the game would run in a window nobody can see.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     }
 
     if (!headlessState.enabled || headlessState.singleInstance) {
@@ -347,6 +350,7 @@ int Init() {
             char why[64] = "";
             if (holder > 0) std::snprintf(why, sizeof why, "process %ld", holder);
             Complain("another copy is already running", why);
+            RaiseRunningCopy(holder);
             return -1;
         }
         if (lock < 0)
@@ -372,7 +376,8 @@ int Init() {
     // Not resizable: SDL then gives the window equal minimum and maximum size
     // hints, which also takes away the maximise button.
     rt.window = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 settings.width, settings.height, SDL_WINDOW_HIDDEN);
+                                 settings.width, settings.height,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (rt.window) rt.renderer = CreateRenderer(rt.window);
     if (!rt.window || !rt.renderer) {
         char why[256];
@@ -383,6 +388,7 @@ int Init() {
     }
     LeaveOnLostDisplay();
     SetWindowIcon();
+    InitDesktop();
     sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (sys.cursor) SDL_SetCursor(sys.cursor);
     SDL_ShowWindow(rt.window);

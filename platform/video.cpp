@@ -313,6 +313,15 @@ void SetDrawToBackBuffer() {
 
 void ClearScreen() {
     if (!rt.renderer) return;
+    if (Letterboxed()) {
+        // Black bars around the picture; the background colour is the game's.
+        SDL_SetRenderDrawColor(rt.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(rt.renderer);
+        SDL_SetRenderDrawColor(rt.renderer, settings.bgR, settings.bgG, settings.bgB, 255);
+        const SDL_Rect screen{0, 0, settings.width, settings.height};
+        SDL_RenderFillRect(rt.renderer, &screen);
+        return;
+    }
     SDL_SetRenderDrawColor(rt.renderer, settings.bgR, settings.bgG, settings.bgB, 255);
     SDL_RenderClear(rt.renderer);
 }
