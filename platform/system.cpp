@@ -273,7 +273,12 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
             return r;
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return r;
+    // Wayland has no window framebuffer of its own: there the software
+    // renderer needs GL to show its pixels, or another renderer does.
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return r;
+    return SDL_CreateRenderer(window, -1, 0);
 }
 
 // Why the window could not be opened. "No display?" only when there is
