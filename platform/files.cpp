@@ -71,6 +71,7 @@ const char* Describe(LoadError error)
         case LoadError::WrongSize: return "wrong size for its tiles";
         case LoadError::NotMp3: return "no playable MP3 audio";
         case LoadError::NoMemory: return "out of memory";
+        case LoadError::Reported: return "cannot be loaded";
     }
     return "cannot be loaded";
 }

@@ -85,6 +85,7 @@ enum class LoadError {
     WrongSize,     // its tiles do not fit it
     NotMp3,
     NoMemory,
+    Reported,      // failed, and its line is out already
 };
 const char* Describe(LoadError error);
 
@@ -123,7 +124,7 @@ Result LoadFromAssetFolders(const char* path, Result fail, Load load)
         Result r = load(full, &error);
         if (error == LoadError::None) return r;
         if (error != LoadError::NotFound) {
-            ReportLoadError(full, error);
+            if (error != LoadError::Reported) ReportLoadError(full, error);
             reported = true;
         }
     }

@@ -1,9 +1,18 @@
-// Back buffer, frame pacing and images.
+// Back buffer, frame pacing and images. Images the game loads before its
+// first frame are checked at once (file, header, size) but decoded on a
+// second thread, and the first frame waits only for those it draws: the
+// title needs two of fourteen. The rest are finished before the first
+// Flip returns, so no later frame ever meets an image still loading.
 #include <SDL.h>
 #include <png.h>
 #include <time.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,20 +35,40 @@ constexpr uint64_t MaxImagePixels = 2048 * 1600;
 // The largest uncompressed PNG those pixels make, with room for chunks.
 constexpr size_t MaxPngBytes = size_t{16} << 20;
 
+// A PNG checked and waiting for its pixels: decoded on the loader thread,
+// or on the main thread when a draw needs it first.
+struct Png;
+struct Job {
+    std::unique_ptr<Png> png;
+    std::vector<uint32_t> pixels;
+    bool seeThrough = false;
+    enum { Queued, Decoding, Done, Failed } state = Queued;
+};
+
 // Each texture keeps one blend mode for life: changing it makes SDL's
 // software renderer rebuild (and allocate) its blit mapping on the next draw.
 struct Texture {
-    SDL_Texture* texture;  // blended if seeThrough, else plain copy
+    SDL_Texture* texture;  // blended if seeThrough, else plain copy; null while pending
     SDL_Texture* opaque;   // every pixel at full alpha, for opaque draws of a
                            // seeThrough picture's tiles; else nullptr
     std::string path;      // as asked for: the whole picture and its tiles share one
     std::string file;      // where it was found
     int width, height;
     bool seeThrough;       // some pixel has alpha below 255
+    bool forTiles;         // drawn opaque somewhere: wants the twin
+    std::shared_ptr<Job> job;   // while its pixels are on the way
 };
 struct Image {
     int texture;
     SDL_Rect source;
+};
+
+struct Loader {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<std::shared_ptr<Job>> queue;   // in load order
+    std::thread thread;
+    bool running = false;
 };
 
 struct Video {
@@ -47,8 +76,10 @@ struct Video {
     std::vector<Image> images;
     int64_t framePeriodNs = 1000000000 / 60;
     int64_t nextDeadlineNs = 0;
+    bool deferring = false;   // loads before the first Flip go to the loader
 };
 Video video;
+Loader loader;
 
 int64_t NowNs() {
     timespec ts;
@@ -145,52 +176,54 @@ bool Decode(Png& png, void* pixels, int pitch, bool* seeThrough) {
     return true;
 }
 
-void Finish(SDL_Texture* tex, SDL_BlendMode blend) {
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(tex, blend);
-}
-
-// Decodes straight into a texture's own pixels: each picture's memory is
-// touched once instead of going through a buffer first, which is most of
-// what loading costs.
-SDL_Texture* MakeTexture(Png& png, bool* seeThrough, LoadError* error) {
-    const int w = static_cast<int>(png.image.width), h = static_cast<int>(png.image.height);
-    SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, w, h);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
-        if (tex) SDL_DestroyTexture(tex);
-        *error = LoadError::NoMemory;
-        return nullptr;
-    }
-    const bool ok = Decode(png, pixels, pitch, seeThrough);
-    SDL_UnlockTexture(tex);
-    if (!ok) {
-        SDL_DestroyTexture(tex);
-        *error = LoadError::DamagedPng;
-        return nullptr;
-    }
-    Finish(tex, *seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    return tex;
-}
-
-// The same pixels at full alpha, for drawing a see-through picture's tiles
-// opaque. Only tiles get one, so the extra memory is spent only on puzzle
-// pictures that contain see-through pixels.
-SDL_Texture* MakeOpaqueTwin(const std::string& path) {
-    Png png;
-    if (OpenPng(path, png) != LoadError::None) return nullptr;
-    const int w = static_cast<int>(png.image.width), h = static_cast<int>(png.image.height);
-    std::vector<uint32_t> pixels;
+bool DecodeJob(Job& job) {
+    const int w = static_cast<int>(job.png->image.width), h = static_cast<int>(job.png->image.height);
     try {
-        pixels.resize(size_t(w) * size_t(h));
+        job.pixels.resize(size_t(w) * size_t(h));
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        return false;
     }
-    bool seeThrough;
-    if (!Decode(png, pixels.data(), w * 4, &seeThrough)) return nullptr;
-    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    const bool ok = Decode(*job.png, job.pixels.data(), w * 4, &job.seeThrough);
+    job.png.reset();   // its file's bytes are no longer needed
+    return ok;
+}
+
+// The loader thread: decodes queued jobs in load order until none is left.
+void Load() {
+    std::unique_lock<std::mutex> lock(loader.mutex);
+    for (;;) {
+        std::shared_ptr<Job> next;
+        for (const auto& job : loader.queue)
+            if (job->state == Job::Queued) {
+                next = job;
+                break;
+            }
+        if (!next) break;
+        next->state = Job::Decoding;
+        lock.unlock();
+        const bool ok = DecodeJob(*next);
+        lock.lock();
+        next->state = ok ? Job::Done : Job::Failed;
+        loader.done.notify_all();
+    }
+    loader.running = false;
+}
+
+// Waits for a job's pixels, decoding them here if the loader has not begun.
+bool Finish(Job& job) {
+    std::unique_lock<std::mutex> lock(loader.mutex);
+    if (job.state == Job::Queued) {
+        job.state = Job::Decoding;
+        lock.unlock();
+        const bool ok = DecodeJob(job);
+        lock.lock();
+        job.state = ok ? Job::Done : Job::Failed;
+    }
+    loader.done.wait(lock, [&] { return job.state == Job::Done || job.state == Job::Failed; });
+    return job.state == Job::Done;
+}
+
+SDL_Texture* Upload(const std::vector<uint32_t>& pixels, int w, int h, SDL_BlendMode blend) {
     SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STATIC, w, h);
     if (!tex) return nullptr;
@@ -198,8 +231,59 @@ SDL_Texture* MakeOpaqueTwin(const std::string& path) {
         SDL_DestroyTexture(tex);
         return nullptr;
     }
-    Finish(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(tex, blend);
     return tex;
+}
+
+// Turns a texture's decoded pixels into SDL textures; false when there is
+// nothing to draw (the decode or the memory failed, said on stderr).
+bool MakeReady(Texture& t) {
+    if (!t.job) return t.texture != nullptr;
+    std::shared_ptr<Job> job = std::move(t.job);
+    LoadError error = LoadError::DamagedPng;
+    if (Finish(*job)) {
+        t.seeThrough = job->seeThrough;
+        t.texture = Upload(job->pixels, t.width, t.height,
+                           t.seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        // Only tiles are drawn opaque, so only a see-through picture cut
+        // into tiles spends memory on an opaque twin.
+        if (t.texture && t.seeThrough && t.forTiles) {
+            for (uint32_t& p : job->pixels) p |= 0xFF000000u;
+            t.opaque = Upload(job->pixels, t.width, t.height, SDL_BLENDMODE_NONE);
+        }
+        error = LoadError::NoMemory;
+    }
+    if (!t.texture) ReportLoadError(t.file, error);
+    return t.texture != nullptr;
+}
+
+// Hands a checked PNG to the loader thread, starting it if needed; false
+// when no thread can be had (the caller then decodes it itself).
+bool Defer(const std::shared_ptr<Job>& job) {
+    std::lock_guard<std::mutex> lock(loader.mutex);
+    try {
+        loader.queue.push_back(job);
+        if (!loader.running) {
+            if (loader.thread.joinable()) loader.thread.join();
+            loader.thread = std::thread(Load);
+            loader.running = true;
+        }
+    } catch (const std::exception&) {
+        if (!loader.queue.empty() && loader.queue.back() == job) loader.queue.pop_back();
+        return false;
+    }
+    return true;
+}
+
+// Every deferred image made ready, the loader joined and its queue freed.
+void FinishLoading() {
+    for (Texture& t : video.textures)
+        if (t.job) MakeReady(t);
+    if (loader.thread.joinable()) loader.thread.join();
+    std::vector<std::shared_ptr<Job>>().swap(loader.queue);
+    loader.running = false;
+    video.deferring = false;
 }
 
 // What a tiled load asks of its picture.
@@ -226,31 +310,49 @@ int TextureFor(const char* path, const TileCut* cut) {
     for (size_t i = 0; i < video.textures.size(); ++i) {
         Texture& t = video.textures[i];
         if (t.path != path) continue;
-        if (!cut) return static_cast<int>(i);
-        if (!TilesFit(*cut, t.width, t.height)) return -1;
-        // Tiles of a picture loaded whole first get their opaque twin now.
-        if (t.seeThrough && !t.opaque) t.opaque = MakeOpaqueTwin(t.file);
+        if (cut && !TilesFit(*cut, t.width, t.height)) return -1;
+        if (cut && !t.forTiles) {
+            t.forTiles = true;
+            // Loaded whole and ready already: give it its twin now.
+            if (!t.job && t.texture && t.seeThrough && !t.opaque) {
+                auto job = std::make_shared<Job>();
+                job->png = std::make_unique<Png>();
+                if (OpenPng(t.file, *job->png) == LoadError::None && DecodeJob(*job)) {
+                    for (uint32_t& p : job->pixels) p |= 0xFF000000u;
+                    t.opaque = Upload(job->pixels, t.width, t.height, SDL_BLENDMODE_NONE);
+                }
+            }
+        }
         return static_cast<int>(i);
     }
     auto load = [&](const std::string& full, LoadError* error) -> int {
-        Png png;
-        *error = OpenPng(full, png);
+        auto job = std::make_shared<Job>();
+        try {
+            job->png = std::make_unique<Png>();
+        } catch (const std::bad_alloc&) {
+            *error = LoadError::NoMemory;
+            return -1;
+        }
+        *error = OpenPng(full, *job->png);
         if (*error != LoadError::None) return -1;
-        const int w = static_cast<int>(png.image.width), h = static_cast<int>(png.image.height);
+        const int w = static_cast<int>(job->png->image.width);
+        const int h = static_cast<int>(job->png->image.height);
         if (cut && !TilesFit(*cut, w, h)) {
             *error = LoadError::WrongSize;
             return -1;
         }
-        bool seeThrough = false;
-        SDL_Texture* tex = MakeTexture(png, &seeThrough, error);
-        if (!tex) return -1;
-        SDL_Texture* opaque = cut && seeThrough ? MakeOpaqueTwin(full) : nullptr;
         try {
-            video.textures.push_back(Texture{tex, opaque, path, full, w, h, seeThrough});
+            video.textures.push_back(Texture{nullptr, nullptr, path, full, w, h, false,
+                                             cut != nullptr, job});
         } catch (const std::bad_alloc&) {
-            SDL_DestroyTexture(tex);
-            if (opaque) SDL_DestroyTexture(opaque);
             *error = LoadError::NoMemory;
+            return -1;
+        }
+        Texture& t = video.textures.back();
+        if (video.deferring && Defer(job)) return static_cast<int>(video.textures.size() - 1);
+        if (!MakeReady(t)) {
+            video.textures.pop_back();
+            *error = LoadError::Reported;
             return -1;
         }
         return static_cast<int>(video.textures.size() - 1);
@@ -268,7 +370,8 @@ Handle AddImage(int texture, const SDL_Rect& source) {
 }
 
 void Draw(const Image& image, const SDL_Rect& dest, bool transparent) {
-    const Texture& t = video.textures[static_cast<size_t>(image.texture)];
+    Texture& t = video.textures[static_cast<size_t>(image.texture)];
+    if (!MakeReady(t)) return;
     if (transparent || !t.seeThrough) {
         SDL_RenderCopy(rt.renderer, t.texture, &image.source, &dest);
     } else if (t.opaque) {
@@ -288,6 +391,7 @@ namespace detail {
 
 void InitVideo() {
     video = Video{};
+    video.deferring = true;
     int hz = 0;
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(rt.window);
@@ -297,6 +401,7 @@ void InitVideo() {
 }
 
 void ShutdownVideo() {
+    FinishLoading();
     for (Texture& t : video.textures) {
         if (t.texture) SDL_DestroyTexture(t.texture);
         if (t.opaque) SDL_DestroyTexture(t.opaque);
@@ -330,6 +435,8 @@ void Flip() {
     if (!rt.renderer) return;
     CaptureFrame();
     SDL_RenderPresent(rt.renderer);
+    // The first frame is out: now everything else loaded, once.
+    if (video.deferring) FinishLoading();
     // Vsync cannot be trusted to wait (virtual X servers, software renderer),
     // so the loop keeps its own pace. Tests run as fast as they can.
     if (!headlessState.enabled) PaceFrame();
