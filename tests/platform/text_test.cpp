@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/layout.h"
 #include "tests/platform/support.h"
 
 using namespace palvo_test;
@@ -56,8 +57,8 @@ TEST_F(TextTest, JapaneseGlyphsAreDrawnUnantialiased) {
     EXPECT_GE(a.left, 100);
     EXPECT_NE(first, second);
 
-    Frame([&] { plat::DrawText(690, 580, "音楽：ホロネ", plat::MakeColour(0, 255, 0)); });
-    const Ink credit = InkIn(680, 570, 800, 600, 0x00FF00);
+    Frame([&] { plat::DrawText(CreditPos.x, CreditPos.y, "音楽：ホロネ", plat::MakeColour(0, 255, 0)); });
+    const Ink credit = InkIn(CreditPos.x - 10, CreditPos.y - 10, ScreenWidth, ScreenHeight, 0x00FF00);
     EXPECT_GT(credit.count, 100);
     EXPECT_TRUE(credit.onlyTextColour);
 }
@@ -110,18 +111,18 @@ TEST_F(TextTest, EachGlyphIsRenderedOnce) {
     for (int frame = 0; frame < 50; ++frame)
         Frame([&] {
             plat::SetFontSize(60);
-            plat::DrawFormattedText(675, 50, white, "%3d", 240 - frame / 25);
+            plat::DrawFormattedText(CountdownPos.x, CountdownPos.y, white, "%3d", 240 - frame / 25);
             plat::SetFontSize(12);
-            plat::DrawText(300, 400, "GAME CLEAR", white);
+            plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white);
         });
     // 2, 4, 0, then 3 and 9 for 239; G, A, M, E, space, C, L, R.
     EXPECT_EQ(TextRenderCount() - start, 5 + 8) << "a countdown costs only its new digits";
 
     // Colour and size are part of what was rendered.
     const int before = TextRenderCount();
-    Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", red); });
+    Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", red); });
     plat::SetFontSize(16);
-    Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", white); });
+    Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white); });
     EXPECT_EQ(TextRenderCount() - before, 2 * 8);
 
     // The right glyph comes back after 300 others pushed it out.
