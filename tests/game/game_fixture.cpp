@@ -67,27 +67,48 @@ std::array<int, 16> DrawnBoard(int picture)
 
 }  // namespace fixture
 
-std::string GameTest::repoTop_;
-std::string GameTest::dir_;
+namespace fixture {
+
+GameFolder::GameFolder(const std::string& name) : top_(fs::current_path().string())
+{
+    std::string pattern = "/tmp/palvo-" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+    EXPECT_FALSE(path_.empty()) << "cannot make " << pattern;
+}
+
+GameFolder::~GameFolder()
+{
+    if (started_) EndGame();
+    fs::current_path(top_);
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+int GameFolder::Start()
+{
+    fs::current_path(path_);
+    game = GameState{};
+    plat::headless::Enable();
+    const int result = StartGame();
+    started_ = result == 0;
+    return result;
+}
+
+}  // namespace fixture
+
+fixture::GameFolder* GameTest::folder_ = nullptr;
 
 void GameTest::SetUpTestSuite()
 {
-    repoTop_ = fs::current_path().string();
-    char pattern[] = "/tmp/palvo-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fixture::WriteAssets(dir_, repoTop_);
-    fs::current_path(dir_);
-    game = GameState{};
-    plat::headless::Enable();
-    ASSERT_EQ(StartGame(), 0);
+    folder_ = new fixture::GameFolder("game");
+    fixture::WriteAssets(folder_->Path(), folder_->Top());
+    ASSERT_EQ(folder_->Start(), 0);
 }
 
 void GameTest::TearDownTestSuite()
 {
-    EndGame();
-    fs::current_path(repoTop_);
-    fs::remove_all(dir_);
+    delete folder_;
+    folder_ = nullptr;
 }
 
 void GameTest::SetUp()
