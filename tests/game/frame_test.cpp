@@ -71,7 +71,7 @@ TEST_F(GameTest, AnUnknownSceneLeavesAPlainClearedFrame)
         ASSERT_NE(frame, nullptr);
         uint32_t background = frame[0];
         EXPECT_NE(background, 0u);
-        for (int i = 0; i < 800 * 600; i++) ASSERT_EQ(frame[i], background) << "pixel " << i;
+        for (int i = 0; i < ScreenWidth * ScreenHeight; i++) ASSERT_EQ(frame[i], background) << "pixel " << i;
         EXPECT_EQ(game.scene, scene);
     }
 }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <functional>
 
-#include "game/layout.h"
 #include "tests/platform/support.h"
 #include "tests/support/alloc_count.h"
 

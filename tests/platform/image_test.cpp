@@ -38,7 +38,7 @@ protected:
     void ExpectScreenIsBackground() {
         const uint32_t* frame = plat::headless::PresentedFrame();
         ASSERT_NE(frame, nullptr);
-        EXPECT_TRUE(std::all_of(frame, frame + 800 * 600, [](uint32_t p) { return p == Background; }));
+        EXPECT_TRUE(std::all_of(frame, frame + ScreenWidth * ScreenHeight, [](uint32_t p) { return p == Background; }));
     }
 };
 
@@ -141,7 +141,7 @@ TEST_F(ImageTest, InvalidHandlesDrawNothing) {
         for (plat::Handle h : {missing, plat::Handle{-7}, plat::Handle{real + 1}, plat::Handle{1000000}}) {
             plat::DrawImage(0, 0, h, true);
             plat::DrawImage(10, 10, h, false);
-            plat::DrawStretchedImage(0, 0, 800, 600, h, true);
+            plat::DrawStretchedImage(0, 0, ScreenWidth, ScreenHeight, h, true);
         }
         // Empty or inverted rectangles draw nothing either.
         plat::DrawStretchedImage(20, 20, 20, 30, real, true);

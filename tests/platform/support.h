@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/layout.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
@@ -63,7 +64,7 @@ protected:
     void SetUp() override {
         plat::headless::Enable(HeadlessOptions());
         plat::SetWindowed(true);
-        plat::SetScreenMode(800, 600, 32, 60);
+        plat::SetScreenMode(ScreenWidth, ScreenHeight, 32, 60);
         plat::SetBackgroundColour(0, 0, 0);
         ASSERT_EQ(plat::Init(), 0);
         plat::SetDrawToBackBuffer();

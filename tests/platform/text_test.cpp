@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/layout.h"
 #include "tests/platform/support.h"
 
 using namespace palvo_test;
@@ -149,10 +148,10 @@ TEST_F(TextTest, LongAndEmptyTextsAreSafe) {
         plat::DrawText(0, 300, "\xff\xfe A \xe3\x81", plat::MakeColour(255, 255, 255));
         plat::DrawFormattedText(0, 200, plat::MakeColour(255, 255, 255), "%s", longText.c_str());
     });
-    EXPECT_GT(InkIn(0, 0, 800, 40, White).count, 0);
-    EXPECT_EQ(InkIn(0, 100, 800, 130, White).count, 0);
-    EXPECT_GT(plat::GetTextWidth(longText.c_str(), int(longText.size())), 800);
-    EXPECT_GT(InkIn(0, 300, 800, 330, White).count, 0);
+    EXPECT_GT(InkIn(0, 0, ScreenWidth, 40, White).count, 0);
+    EXPECT_EQ(InkIn(0, 100, ScreenWidth, 130, White).count, 0);
+    EXPECT_GT(plat::GetTextWidth(longText.c_str(), int(longText.size())), ScreenWidth);
+    EXPECT_GT(InkIn(0, 300, ScreenWidth, 330, White).count, 0);
     EXPECT_GT(plat::GetTextWidth("\xe3\x81", 2), 0);
 }
 
@@ -162,8 +161,8 @@ TEST_F(TextTest, ColoursAndScreenState) {
     EXPECT_EQ(plat::MakeColour(300, -4, 128), 0xFF0080u) << "components clamp, never spill";
     int w = 0, h = 0, d = 0;
     plat::GetScreenState(&w, &h, &d);
-    EXPECT_EQ(w, 800);
-    EXPECT_EQ(h, 600);
+    EXPECT_EQ(w, ScreenWidth);
+    EXPECT_EQ(h, ScreenHeight);
     EXPECT_EQ(d, 32);
 }
 
