@@ -2,7 +2,6 @@
 // the game starts, plays through every scene with that one element absent
 // (or clipped), shows every other element, and never crashes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,6 @@
 // stays a permutation, the board drawn is the board held, and memory does
 // not grow.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
