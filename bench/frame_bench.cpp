@@ -12,6 +12,7 @@
 #include "game/boards.h"
 #include "game/frame.h"
 #include "game/game_state.h"
+#include "game/layout.h"
 #include "platform/headless.h"
 #include "tests/support/alloc_count.h"
 
@@ -74,7 +75,8 @@ void BM_PlayFrame(benchmark::State& state)
         alloc_count::onOwnThread = TraceAllocation;
     }
     StartHeadless();
-    plat::headless::MoveCursor(370, 162);   // click picture 2 on the selection
+    const Rect& picture = PictureRects[1];   // a landscape picture
+    plat::headless::MoveCursor((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2);
     game.scene = SceneSelect;
     plat::headless::SetButtons(1);
     RunFrame();
@@ -85,7 +87,8 @@ void BM_PlayFrame(benchmark::State& state)
         clock += 1000 / 60 + (frame % 3 == 0);   // 16.67 ms on average
         plat::headless::SetMilliseconds(clock);
         const int cell = int(frame / 7 % 16);
-        plat::headless::MoveCursor(45 + (cell % 4) * 140 + 70, 100 + (cell / 4) * 100 + 50);
+        const Point at = CellOrigin(LandscapeLayout, cell);
+        plat::headless::MoveCursor(at.x + LandscapeLayout.cellWidth / 2, at.y + LandscapeLayout.cellHeight / 2);
         plat::headless::SetButtons(frame % 7 < 2);
         game.scene = ScenePlay;   // should a sweep solve it
         RunFrame();

@@ -39,6 +39,16 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 
+# Screen places from game/layout.h.
+layout() { python3 "$top/tests/e2e/layout.py" "$@"; }
+read -r start_x start_y <<<"$(layout centre StartButtonRect)"
+read -r portrait_x portrait_y <<<"$(layout centre PictureRects 0)"
+read -r landscape_x landscape_y <<<"$(layout centre PictureRects 1)"
+read -r hint_x hint_y <<<"$(layout centre HintButtonRect)"
+read -r board_x board_y cell_w cell_h <<<"$(layout LandscapeLayout)"
+read -r panel_x _ <<<"$(layout SidePanelPos)"
+park_x=$((panel_x + 50)) park_y=300   # on the side panel, on nothing clickable
+
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 rss_mib() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
@@ -66,9 +76,9 @@ rss_start=$(rss_mib "$game_pid")
 row "Resident memory after start-up (title screen, VmRSS)" "$rss_start MiB" "≤ 26 MiB"
 
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
-click 390 385     # start
-click 370 162     # a landscape picture: the play screen
-xdotool mousemove --window "$wid" 700 300
+click "$start_x" "$start_y"
+click "$landscape_x" "$landscape_y"     # the play screen
+xdotool mousemove --window "$wid" "$park_x" "$park_y"
 sleep 1
 
 echo "Measuring play frames (5 windows of $((pace_s / 5)) s)..." >&2
@@ -94,9 +104,10 @@ next_sample=$SECONDS
 while [ $SECONDS -lt $end ]; do
   # A burst of presses over the board, the hint held, then a way out.
   for cell in 0 1 2 3 7 6 5 4 8 9 10 11 15 14 13 12; do
-    xdotool mousemove --window "$wid" $((45 + cell % 4 * 140 + 70)) $((100 + cell / 4 * 100 + 50)) click 1
+    xdotool mousemove --window "$wid" $((board_x + cell % 4 * cell_w + cell_w / 2)) \
+      $((board_y + cell / 4 * cell_h + cell_h / 2)) click 1
   done
-  xdotool mousemove --window "$wid" 720 550 mousedown 1 sleep 0.2 mouseup 1
+  xdotool mousemove --window "$wid" "$hint_x" "$hint_y" mousedown 1 sleep 0.2 mouseup 1
   case $((RANDOM % 3)) in
     0) xdotool key F5 ;;
     1) xdotool key F6 ;;
@@ -105,13 +116,13 @@ while [ $SECONDS -lt $end ]; do
   sleep 0.2
   xdotool key Return
   sleep 0.2
-  click $((RANDOM % 2 ? 370 : 123)) 162
+  if [ $((RANDOM % 2)) = 1 ]; then click "$landscape_x" "$landscape_y"; else click "$portrait_x" "$portrait_y"; fi
   if [ $SECONDS -ge $next_sample ]; then
     rss_samples+=("$(rss_mib "$game_pid")")
     next_sample=$((SECONDS + 2))
   fi
 done
-xdotool mousemove --window "$wid" 700 300
+xdotool mousemove --window "$wid" "$park_x" "$park_y"
 sleep 1
 rss_end=$(rss_mib "$game_pid")
 rss_spread=$(printf '%s\n' "${rss_samples[@]}" "$rss_end" | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.1f–%.1f", lo, hi}')

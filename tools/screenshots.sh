@@ -41,6 +41,7 @@ done
 left=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
 top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
 
+layout() { python3 tests/e2e/layout.py "$@"; }   # screen places from game/layout.h
 click() { xdotool mousemove $((left + $1)) $((top + $2)) click 1; sleep 0.5; }
 key() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.5; }
 shoot() {
@@ -51,9 +52,9 @@ shoot() {
 xdotool mousemove $((left + 400)) $((top + 5))   # keys go to the window under the pointer
 sleep 1
 shoot title
-click 390 385            # start button
+click $(layout centre StartButtonRect)
 shoot select
-click 123 165            # the first picture
+click $(layout centre PictureRects 0)     # the first picture
 # Two seconds in, so the countdown has started to run.
 sleep 2
 shoot play

@@ -80,13 +80,24 @@ check_frame() {
     [ "$a" = 1 ] || fail "$1: moulding not solid in $g (min alpha $a)"
   done
 }
-check_frame frame01.png 200 270 25 30 150 210
-check_frame frame02.png 270 190 30 22 210 150
+# Frame p's size and its opening, from game/layout.h.
+frame_layout() {
+  local fl ft fr fb pl pt pr pb
+  read -r fl ft fr fb <<<"$("$py" "$here/../e2e/layout.py" FrameRects "$1")"
+  read -r pl pt pr pb <<<"$("$py" "$here/../e2e/layout.py" PictureRects "$1")"
+  echo "$((fr - fl)) $((fb - ft)) $((pl - fl)) $((pt - ft)) $((pr - pl)) $((pb - pt))"
+}
+# shellcheck disable=SC2046   # six numbers
+check_frame frame01.png $(frame_layout 0)
+# shellcheck disable=SC2046
+check_frame frame02.png $(frame_layout 1)
 
-# The countdown is drawn in white at panel (25, 50), about 100 x 60 px: the
-# panel must be dark there.
+# The countdown is drawn in white at its place on the panel, about
+# 100 x 60 px: the panel must be dark there.
 if [ -f "$dir/select2.png" ]; then
-  lum=$(convert "$dir/select2.png" -crop 100x60+25+50 +repage -colorspace Gray \
+  read -r cx cy <<<"$("$py" "$here/../e2e/layout.py" CountdownPos)"
+  read -r px py_ <<<"$("$py" "$here/../e2e/layout.py" SidePanelPos)"
+  lum=$(convert "$dir/select2.png" -crop "100x60+$((cx - px))+$((cy - py_))" +repage -colorspace Gray \
           -format '%[fx:maxima]' info: 2>/dev/null)
   awk -v l="$lum" 'BEGIN { exit !(l < 0.35) }' ||
     fail "select2.png is too light behind the countdown (max luminance $lum)"

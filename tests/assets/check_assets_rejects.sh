@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows that check_assets.sh catches each fault it is there for: every case
 # spoils one file of a copy of sozai/ and expects the check to fail with the
-# matching message. Needs what check_assets.sh needs.
+# matching message. The cases run side by side, one a core, each in its own
+# copy. Needs what check_assets.sh needs.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=${1:-sozai}
@@ -29,21 +30,37 @@ cases=(
   "wrong rate|sox bgm.mp3 -r 32000 m.mp3 && mv m.mp3 bgm.mp3|sampled at 32000 Hz"
 )
 
-failed=0
-for c in "${cases[@]}"; do
-  IFS='|' read -r name cmd want <<<"$c"
-  rm -rf "$work/s" && cp -r "$src" "$work/s"
-  if ! (cd "$work/s" && eval "$cmd") >/dev/null 2>&1; then
-    echo "SETUP FAILED: $name"; failed=1; continue
+# Runs case $1 in $work/$1; its verdict goes to $work/$1.out, a failure also
+# leaves $work/$1.failed.
+run_case() {
+  local i=$1 name cmd want out rc
+  IFS='|' read -r name cmd want <<<"${cases[$i]}"
+  cp -r "$src" "$work/$i"
+  if ! (cd "$work/$i" && eval "$cmd") >/dev/null 2>&1; then
+    echo "SETUP FAILED: $name" >"$work/$i.out"; touch "$work/$i.failed"; return
   fi
-  out=$("$here/check_assets.sh" "$work/s" 2>&1)
+  out=$("$here/check_assets.sh" "$work/$i" 2>&1)
   rc=$?
   if [ $rc -eq 0 ]; then
-    echo "NOT CAUGHT: $name"; failed=1
+    echo "NOT CAUGHT: $name" >"$work/$i.out"; touch "$work/$i.failed"
   elif ! grep -qF -- "$want" <<<"$out"; then
-    echo "WRONG MESSAGE: $name (want '$want')"; echo "$out"; failed=1
+    printf '%s\n%s\n' "WRONG MESSAGE: $name (want '$want')" "$out" >"$work/$i.out"; touch "$work/$i.failed"
   else
-    echo "caught: $name"
+    echo "caught: $name" >"$work/$i.out"
   fi
+  rm -rf "${work:?}/$i"
+}
+
+jobs_max=$(nproc 2>/dev/null || echo 2)
+for i in "${!cases[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n; done
+  run_case "$i" &
+done
+wait
+
+failed=0
+for i in "${!cases[@]}"; do
+  cat "$work/$i.out" 2>/dev/null || { echo "NO VERDICT: ${cases[$i]%%|*}"; failed=1; }
+  [ -e "$work/$i.failed" ] && failed=1
 done
 exit $failed

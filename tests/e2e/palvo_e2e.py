@@ -14,28 +14,37 @@ import sys
 import tempfile
 import time
 
+from layout import LAYOUT, centre  # noqa: F401 (for the test scripts)
+
 SKIP = 77                # ctest SKIP_RETURN_CODE
-WIDTH, HEIGHT = 800, 600
 TITLE = "PALVO puzzle"
 
-# Screen places the tests look at (client pixels).
-PICTURE_RECTS = [  # left, top, right, bottom (right/bottom exclusive when drawn)
-    (48, 60, 198, 270), (265, 87, 475, 237), (542, 87, 752, 237),
-    (48, 340, 198, 550), (265, 367, 475, 517), (542, 367, 752, 517),
-]
-FRAME_RECTS = [
-    (23, 30, 223, 300), (235, 65, 505, 255), (512, 65, 782, 255),
-    (23, 310, 223, 580), (235, 345, 505, 535), (512, 345, 782, 535),
-]
-PORTRAIT = (125, 25, 100, 140)    # origin x, origin y, cell width, cell height
-LANDSCAPE = (45, 100, 140, 100)
-HINT_RECT = (650, 500, 800, 600)
-PANEL_POS = (650, 0)
-COUNTDOWN_RECT = (655, 40, 800, 130)   # generous box around the 60 px "%3d"
+# Screen places the tests look at (client pixels), from game/layout.h.
+WIDTH, HEIGHT = LAYOUT["ScreenWidth"], LAYOUT["ScreenHeight"]
+PICTURE_RECTS = LAYOUT["PictureRects"]   # left, top, right, bottom
+FRAME_RECTS = LAYOUT["FrameRects"]
+PORTRAIT = LAYOUT["PortraitLayout"]      # origin x, origin y, cell width, cell height
+LANDSCAPE = LAYOUT["LandscapeLayout"]
+HINT_RECT = LAYOUT["HintButtonRect"]
+PANEL_POS = LAYOUT["SidePanelPos"]
+PANEL_RECT = (PANEL_POS[0], PANEL_POS[1], WIDTH, HEIGHT)
+START_BUTTON = LAYOUT["StartButtonRect"]
+TITLE_POS = LAYOUT["TitlePicturePos"]
+RESULT_RECT = LAYOUT["ResultPictureRect"]
+MESSAGE_TOP = LAYOUT["ResultMessageTop"]
+CREDIT_POS = LAYOUT["CreditPos"]
+# A generous box around the 60 px "%3d" of the countdown.
+_cx, _cy = LAYOUT["CountdownPos"]
+COUNTDOWN_RECT = (_cx - 20, _cy - 10, WIDTH, _cy + 80)
+
+
+def is_portrait(picture):
+    left, top, right, bottom = PICTURE_RECTS[picture]
+    return bottom - top > right - left
 
 
 def layout_of(picture):
-    return PORTRAIT if picture in (0, 3) else LANDSCAPE
+    return PORTRAIT if is_portrait(picture) else LANDSCAPE
 
 
 class Failure(Exception):
@@ -291,6 +300,8 @@ def base_env(runtime_dir):
     # The one-copy lock lives here: a private folder per test, so tests that
     # run side by side never see each other's copy as "already running".
     env["XDG_RUNTIME_DIR"] = runtime_dir
+    # Never the developer's own pictures: a data folder that does not exist.
+    env["XDG_DATA_HOME"] = os.path.join(runtime_dir, "no-data-home")
     return env
 
 
@@ -483,7 +494,7 @@ class Session:
             game.find_window()
             # Without a window manager X gives keys to the window under the
             # pointer; park it on the window, on nothing clickable.
-            game.move(400, 5)
+            game.move(WIDTH // 2, 5)
         return game
 
     def keep(self, image, what):
@@ -539,14 +550,14 @@ class Assets:
 
 
 def title_score(shot, assets):
-    return min(match_fraction(shot, 100, 100, assets.image("title.png")),
-               match_fraction(shot, 315, 360, assets.image("start.png")))
+    return min(match_fraction(shot, TITLE_POS[0], TITLE_POS[1], assets.image("title.png")),
+               match_fraction(shot, START_BUTTON[0], START_BUTTON[1], assets.image("start.png")))
 
 
 def select_score(shot, assets):
     scores = []
     for p in range(6):
-        frame = assets.image("frame01.png" if p in (0, 3) else "frame02.png")
+        frame = assets.image("frame01.png" if is_portrait(p) else "frame02.png")
         fl, ft, fr, fb = FRAME_RECTS[p]
         if (frame.width, frame.height) == (fr - fl, fb - ft):
             # Drawn at its own size: exact, except where the picture covers it.
@@ -568,12 +579,12 @@ def _without(image, points):
 
 
 def result_score(shot, assets, name):
-    return match_fraction(shot, 100, 50, assets.image(name))
+    return match_fraction(shot, RESULT_RECT[0], RESULT_RECT[1], assets.image(name))
 
 
 def message_box(shot):
     """Bounding box of the white text in the result screens' message band."""
-    pts = [(x, y) for y in range(390, 430) for x in range(0, WIDTH, 1)
+    pts = [(x, y) for y in range(MESSAGE_TOP - 10, MESSAGE_TOP + 30) for x in range(0, WIDTH, 1)
            if shot.px(x, y) == (255, 255, 255)]
     if not pts:
         return None
@@ -591,7 +602,7 @@ def panel_score(shot, assets):
                for y in range(HINT_RECT[1], HINT_RECT[3]) for x in range(HINT_RECT[0], HINT_RECT[2])]
     scores = [match_fraction(shot, PANEL_POS[0], PANEL_POS[1], _without(panel, hidden))]
     hint = assets.image("hint.png")
-    if (hint.width, hint.height) == (150, 100):
+    if (hint.width, hint.height) == (HINT_RECT[2] - HINT_RECT[0], HINT_RECT[3] - HINT_RECT[1]):
         scores.append(match_fraction(shot, HINT_RECT[0], HINT_RECT[1], hint))
     return min(scores)
 

@@ -20,12 +20,12 @@ def test():
 
     def select(g):
         title(g)
-        g.click(390, 385)
+        g.click(*centre(START_BUTTON))
         g.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
 
     def play(g):
         select(g)
-        g.click(370, 162)
+        g.click(*centre(PICTURE_RECTS[1]))
         g.wait_for("game", lambda im: is_permutation(read_board(im, assets, 1)))
 
     def result(key, image):

@@ -13,10 +13,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
 
 
-def centre(rect):
-    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
-
-
 def test():
     skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
     binary, source = sys.argv[1], sys.argv[2]
@@ -31,7 +27,7 @@ def test():
     with session() as s:
         game = s.start_game(binary, cwd=source)
         game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
-        game.click(390, 385)
+        game.click(*centre(START_BUTTON))
         game.wait_for("selection screen", on_select)
         log("title -> selection ok")
 
@@ -49,12 +45,12 @@ def test():
 
             if p in (0, 1):   # one of each layout
                 whole = assets.puzzle(p)
-                game.press(725, 550)
+                game.press(*centre(HINT_RECT))
                 try:
                     shot = game.wait_for(
                         "hint view of picture %d" % (p + 1),
                         lambda im: match_fraction(im, ox, oy, whole) > 0.99)
-                    bg = uniform_colour(shot, (650, 0, 800, 600), step=4)
+                    bg = uniform_colour(shot, PANEL_RECT, step=4)
                     check(bg is not None,
                           "hint view: side panel, countdown or button still shown")
                 finally:
@@ -75,8 +71,8 @@ def test():
             box = message_box(shot)
             check(box is not None, name + ": no message")
             middle = (box[0] + box[2]) / 2
-            check(abs(middle - WIDTH / 2) <= 2 and 398 <= box[1] <= 412,
-                  "%s: message not centred at y 400: %s" % (name, box))
+            check(abs(middle - WIDTH / 2) <= 2 and MESSAGE_TOP - 2 <= box[1] <= MESSAGE_TOP + 12,
+                  "%s: message not centred at y %d: %s" % (name, MESSAGE_TOP, box))
             game.key("Return")
             game.wait_for("selection after Enter on " + name, on_select)
             log("%s -> %s -> Enter -> selection ok" % (key, name))

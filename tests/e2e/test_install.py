@@ -73,11 +73,13 @@ def test():
 
         own = tempfile.mkdtemp(dir=s.tmp)
         os.mkdir(os.path.join(own, "sozai"))
-        subprocess.run([imagemagick_convert(), "-size", "600x250", "xc:#ff00ff",
+        width, height = 600, 250
+        subprocess.run([imagemagick_convert(), "-size", "%dx%d" % (width, height), "xc:#ff00ff",
                         "PNG24:" + os.path.join(own, "sozai", "title.png")], check=True)
         game = s.start_game(binary, cwd=own)
         game.wait_for("title from the working folder's sozai/",
-                      lambda im: uniform_colour(im, (100, 100, 700, 350), step=3) == MAGENTA)
+                      lambda im: uniform_colour(im, (TITLE_POS[0], TITLE_POS[1], TITLE_POS[0] + width,
+                                                         TITLE_POS[1] + height), step=3) == MAGENTA)
         game.key("Escape")
         check(game.wait_exit() == 0, "own sozai/: exit status %s" % game.proc.returncode)
         log("a sozai/ folder in the working folder wins ok")

@@ -17,9 +17,9 @@ from palvo_e2e import *  # noqa: E402,F401,F403
 def second_copy(s, binary, source, assets):
     first = s.start_game(binary, cwd=source)
     first.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
-    first.click(390, 385)
+    first.click(*centre(START_BUTTON))
     first.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
-    first.click(123, 165)
+    first.click(*centre(PICTURE_RECTS[0]))
     first.wait_for("game", lambda im: is_permutation(read_board(im, assets, 0)))
 
     second = s.start_game(binary, cwd=source, wait_window=False)
@@ -53,7 +53,7 @@ def no_assets(s, binary):
     for _ in range(4):
         shot = game.shot()
         # Nothing but the background (the credit text sits at the bottom right).
-        colour = uniform_colour(shot, (0, 0, 680, 570), step=4)
+        colour = uniform_colour(shot, (0, 0, CREDIT_POS[0] - 10, CREDIT_POS[1] - 10), step=4)
         check(colour is not None, "without assets something besides the background shows")
         colours.add(colour)
         time.sleep(0.15)

@@ -81,10 +81,12 @@ def test():
         folder = os.path.join(data, "palvo-puzzle", "sozai")
         players = Assets(folder)
         mine = players.puzzle(PICTURE)
-        check((mine.width, mine.height) == (560, 400),
+        _, _, cw, ch = layout_of(PICTURE)
+        check((mine.width, mine.height) == (4 * cw, 4 * ch),
               "picture is %dx%d" % (mine.width, mine.height))
         check(distinct_tiles(players, PICTURE), "the photo's tiles are not all different")
-        check((0, 0, 1) in {mine.px(x, y) for y in range(0, 400, 4) for x in range(0, 560, 4)},
+        check((0, 0, 1) in {mine.px(x, y) for y in range(0, mine.height, 4)
+                           for x in range(0, mine.width, 4)},
               "the photo's black was not lifted to (0, 0, 1)")
         with open(os.path.join(folder, "puzzle%d.png" % BROKEN), "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n broken")
@@ -100,7 +102,7 @@ def test():
         empty = tempfile.mkdtemp(dir=s.tmp)
         game = s.start_game(game_binary, cwd=empty, env=env)
         game.wait_for("title screen", lambda im: title_score(im, games_own) > 0.99)
-        game.click(390, 385)
+        game.click(*centre(START_BUTTON))
         shot = game.wait_for("selection with the player's picture in slot %d" % SLOT, on_select)
         check(stretched_match_fraction(shot, PICTURE_RECTS[PICTURE], games_own.puzzle(PICTURE),
                                        step=3) < 0.5,
@@ -108,14 +110,13 @@ def test():
         log("selection: the player's picture in slot %d, the game's own elsewhere "
             "(slot %d's broken file passed over) ok" % (SLOT, BROKEN))
 
-        left, top, right, bottom = PICTURE_RECTS[PICTURE]
-        game.click((left + right) // 2, (top + bottom) // 2)
+        game.click(*centre(PICTURE_RECTS[PICTURE]))
         game.wait_for("the player's tiles in play",
                       lambda im: is_permutation(read_board(im, players, PICTURE)))
         log("play: every tile is one of the player's picture ok")
 
         ox, oy, _, _ = layout_of(PICTURE)
-        game.press(725, 550)
+        game.press(*centre(HINT_RECT))
         try:
             game.wait_for("the player's picture whole in the hint",
                           lambda im: match_fraction(im, ox, oy, mine) > 0.99)

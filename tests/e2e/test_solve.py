@@ -3,22 +3,23 @@
 each cell against the sixteen tiles cut from the picture file, solved, and
 played with mouse clicks until the game-clear screen shows.
 
-Usage: test_solve.py GAME_BINARY SOURCE_DIR
+Usage: test_solve.py GAME_BINARY SOURCE_DIR SOLVER
+(SOLVER: the tests' solve_board, sixteen tiles in, cells to click out)
 """
 import os
 import sys
+import subprocess
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
-import slide_solver  # noqa: E402
 
 CLICK_GAP = 0.05     # seconds between clicks: three frames at 60 Hz
 
 
 def test():
     skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
-    binary, source = sys.argv[1], sys.argv[2]
+    binary, source, solver = sys.argv[1], sys.argv[2], sys.argv[3]
     assets = Assets(os.path.join(source, "sozai"))
     # A picture whose tiles all differ, so the screenshot reads unambiguously.
     candidates = [p for p in (2, 0, 1, 3, 4, 5) if distinct_tiles(assets, p)]
@@ -29,10 +30,9 @@ def test():
     with session() as s:
         game = s.start_game(binary, cwd=source)
         game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
-        game.click(390, 385)
+        game.click(*centre(START_BUTTON))
         game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
-        left, top, right, bottom = PICTURE_RECTS[p]
-        game.click((left + right) // 2, (top + bottom) // 2)
+        game.click(*centre(PICTURE_RECTS[p]))
 
         def cleared(im):
             return result_score(im, assets, "gameclear1.png") > 0.99
@@ -45,8 +45,10 @@ def test():
                 break
             board = read_board(shot, assets, p)
             started = time.monotonic()
-            moves = slide_solver.solve_any(board)
-            check(moves is not None, "no solution found for %s" % board)
+            found = subprocess.run([solver] + [str(t) for t in board], stdout=subprocess.PIPE,
+                                   universal_newlines=True, timeout=60)
+            check(found.returncode == 0, "no solution found for %s" % board)
+            moves = [int(cell) for cell in found.stdout.split()]
             log("board %s: %d moves (found in %.1fs)" % (board, len(moves), time.monotonic() - started))
             # A scramble can leave the board whole; it counts as solved only
             # after a press inside the board, even one that moves nothing.

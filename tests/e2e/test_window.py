@@ -42,7 +42,7 @@ def test():
         hints = s.run(["xprop", "-id", game.wid, "WM_NORMAL_HINTS"])
         low = re.search(r"minimum size: (\d+) by (\d+)", hints)
         high = re.search(r"maximum size: (\d+) by (\d+)", hints)
-        check(low and high and low.groups() == high.groups() == ("800", "600"),
+        check(low and high and low.groups() == high.groups() == (str(WIDTH), str(HEIGHT)),
               "size hints do not fix 800 x 600:\n" + hints)
         actions = s.run(["xprop", "-id", game.wid, "_NET_WM_ALLOWED_ACTIONS"])
         for wanted in ("_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE"):
@@ -61,7 +61,7 @@ def test():
 
         game = s.start_game(binary, cwd=source)
         game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
-        game.click(390, 385)
+        game.click(*centre(START_BUTTON))
         game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
         game.key("alt+F4")
         check(game.wait_exit(5) == 0, "Alt+F4: exit status %s" % game.proc.returncode)

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -71,7 +67,7 @@ TEST_F(GameTest, AnUnknownSceneLeavesAPlainClearedFrame)
         ASSERT_NE(frame, nullptr);
         uint32_t background = frame[0];
         EXPECT_NE(background, 0u);
-        for (int i = 0; i < 800 * 600; i++) ASSERT_EQ(frame[i], background) << "pixel " << i;
+        for (int i = 0; i < ScreenWidth * ScreenHeight; i++) ASSERT_EQ(frame[i], background) << "pixel " << i;
         EXPECT_EQ(game.scene, scene);
     }
 }
@@ -105,14 +101,8 @@ TEST_F(GameTest, TheTitleComesFirst)
 // With no sozai/ folder at all every element is simply absent.
 TEST(MissingAssets, TheGameStillRunsThroughEveryScene)
 {
-    namespace fs = std::filesystem;
-    fs::path top = fs::current_path();
-    char pattern[] = "/tmp/palvo-empty-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fs::current_path(pattern);
-    game = GameState{};
-    plat::headless::Enable();
-    ASSERT_EQ(StartGame(), 0);
+    fixture::GameFolder empty("empty");
+    ASSERT_EQ(empty.Start(), 0);
     EXPECT_EQ(game.titleImage, plat::NoHandle);
     EXPECT_EQ(game.bgmSound, plat::NoHandle);
     EXPECT_EQ(game.tileImages[0][0], plat::NoHandle);
@@ -146,7 +136,4 @@ TEST(MissingAssets, TheGameStillRunsThroughEveryScene)
 
     plat::headless::SetKey(plat::Key::Escape, true);
     EXPECT_FALSE(RunFrame());
-    EndGame();
-    fs::current_path(top);
-    fs::remove_all(pattern);
 }

@@ -22,6 +22,12 @@ void WriteSolid(const fs::path& path, int w, int h, uint32_t rgb)
     ASSERT_TRUE(testpng::Write(path.string(), testpng::Filled(w, h, rgb << 8 | 0xff)));
 }
 
+// An image exactly the size of the place it is drawn at.
+void WriteSolid(const fs::path& path, const Rect& place, uint32_t rgb)
+{
+    WriteSolid(path, place.right - place.left, place.bottom - place.top, rgb);
+}
+
 }  // namespace
 
 void WriteAssets(const std::string& dir, const std::string& repoTop)
@@ -39,13 +45,13 @@ void WriteAssets(const std::string& dir, const std::string& repoTop)
         ASSERT_TRUE(testpng::Write((sozai / ("puzzle" + std::to_string(p + 1) + ".png")).string(), image));
     }
     WriteSolid(sozai / "title.png", 600, 250, TitleColour);
-    WriteSolid(sozai / "start.png", 150, 50, StartColour);
-    WriteSolid(sozai / "select2.png", 150, 600, PanelColour);
-    WriteSolid(sozai / "hint.png", 150, 100, HintColour);
-    WriteSolid(sozai / "frame01.png", 200, 270, PortraitFrameColour);
-    WriteSolid(sozai / "frame02.png", 270, 190, LandscapeFrameColour);
-    WriteSolid(sozai / "gameover1.png", 600, 300, GameOverColour);
-    WriteSolid(sozai / "gameclear1.png", 600, 300, GameClearColour);
+    WriteSolid(sozai / "start.png", StartButtonRect, StartColour);
+    WriteSolid(sozai / "select2.png", {SidePanelPos.x, SidePanelPos.y, ScreenWidth, ScreenHeight}, PanelColour);
+    WriteSolid(sozai / "hint.png", HintButtonRect, HintColour);
+    WriteSolid(sozai / "frame01.png", FrameRects[0], PortraitFrameColour);
+    WriteSolid(sozai / "frame02.png", FrameRects[1], LandscapeFrameColour);
+    WriteSolid(sozai / "gameover1.png", ResultPictureRect, GameOverColour);
+    WriteSolid(sozai / "gameclear1.png", ResultPictureRect, GameClearColour);
     fs::path music = fs::path(repoTop) / "sozai" / "bgm.mp3";
     if (fs::exists(music)) fs::copy_file(music, sozai / "bgm.mp3");
 }
@@ -67,27 +73,48 @@ std::array<int, 16> DrawnBoard(int picture)
 
 }  // namespace fixture
 
-std::string GameTest::repoTop_;
-std::string GameTest::dir_;
+namespace fixture {
+
+GameFolder::GameFolder(const std::string& name) : top_(fs::current_path().string())
+{
+    std::string pattern = "/tmp/palvo-" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+    EXPECT_FALSE(path_.empty()) << "cannot make " << pattern;
+}
+
+GameFolder::~GameFolder()
+{
+    if (started_) EndGame();
+    fs::current_path(top_);
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+int GameFolder::Start()
+{
+    fs::current_path(path_);
+    game = GameState{};
+    plat::headless::Enable();
+    const int result = StartGame();
+    started_ = result == 0;
+    return result;
+}
+
+}  // namespace fixture
+
+fixture::GameFolder* GameTest::folder_ = nullptr;
 
 void GameTest::SetUpTestSuite()
 {
-    repoTop_ = fs::current_path().string();
-    char pattern[] = "/tmp/palvo-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fixture::WriteAssets(dir_, repoTop_);
-    fs::current_path(dir_);
-    game = GameState{};
-    plat::headless::Enable();
-    ASSERT_EQ(StartGame(), 0);
+    folder_ = new fixture::GameFolder("game");
+    fixture::WriteAssets(folder_->Path(), folder_->Top());
+    ASSERT_EQ(folder_->Start(), 0);
 }
 
 void GameTest::TearDownTestSuite()
 {
-    EndGame();
-    fs::current_path(repoTop_);
-    fs::remove_all(dir_);
+    delete folder_;
+    folder_ = nullptr;
 }
 
 void GameTest::SetUp()

@@ -43,6 +43,25 @@ std::array<int, 16> DrawnBoard(int picture);
 // own when it has one, since no fixture can be smaller and still be MP3.
 void WriteAssets(const std::string& dir, const std::string& repoTop);
 
+// A folder of its own under /tmp for a game's assets, and the game started
+// headless with the working folder there. Going out of scope ends the game
+// (if started), goes back to the folder it came from and removes its own.
+class GameFolder {
+public:
+    explicit GameFolder(const std::string& name);   // /tmp/palvo-NAME-XXXXXX
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    const std::string& Top() const { return top_; }   // the working folder before
+    // A fresh GameState and StartGame() in this folder; its result.
+    int Start();
+
+private:
+    std::string top_, path_;
+    bool started_ = false;
+};
+
 }  // namespace fixture
 
 // One game session serves every test of a suite, since starting and
@@ -74,6 +93,5 @@ protected:
     std::array<int, 16> DrawnBoard() const;
     std::array<int, 16> Board() const;
 
-    static std::string repoTop_;
-    static std::string dir_;
+    static fixture::GameFolder* folder_;
 };

@@ -16,13 +16,15 @@ namespace {
 using AllocationTest = HeadlessTest;
 
 TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
-    std::vector<uint32_t> px(400 * 560);
+    const BoardLayout& board = PortraitLayout;
+    const int w = 4 * board.cellWidth, h = 4 * board.cellHeight;
+    std::vector<uint32_t> px(size_t(w) * h);
     for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
     px[1000] = 0xFF000000u;  // a keyed pixel: the picture is drawn both blended and opaque
     const std::string path = dir.File("picture.png");
-    ASSERT_TRUE(WritePng(path, 400, 560, px, PngKind::Rgb));
+    ASSERT_TRUE(WritePng(path, w, h, px, PngKind::Rgb));
     plat::Handle tiles[16];
-    ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, 100, 140, tiles), 0);
+    ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 16, 4, 4, board.cellWidth, board.cellHeight, tiles), 0);
     const plat::Handle picture = plat::LoadImage(path.c_str());
     ASSERT_GE(picture, 0);
     const plat::Handle music = plat::LoadSound(PALVO_FIXTURE_DIR "/tone.mp3", 3);
@@ -31,11 +33,14 @@ TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
     // Frames shaped like the game's screens. Within one screen each image is
     // drawn either at its own size or scaled, never both: switching a texture
     // between the two makes SDL's software blitter rebuild its mapping.
+    auto stretched = [&](const Rect& r) {
+        plat::DrawStretchedImage(r.left, r.top, r.right, r.bottom, picture, true);
+    };
     auto select = [&](int) {
         plat::StopSound(music);
-        plat::DrawStretchedImage(23, 30, 223, 300, picture, true);
-        plat::DrawStretchedImage(48, 60, 198, 270, picture, true);
-        plat::DrawStretchedImage(48, 340, 198, 550, picture, true);
+        stretched(FrameRects[0]);
+        stretched(PictureRects[0]);
+        stretched(PictureRects[3]);
     };
     auto play = [&](int) {
         // Starting the music and a new countdown value allocate, but only
@@ -43,19 +48,22 @@ TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
         // audio thread is not this test's business).
         plat::IsSoundPlaying(music);
         plat::SetFontSize(60);
-        plat::DrawFormattedText(675, 50, white, "%3d", 239);
-        for (int k = 0; k < 15; ++k) plat::DrawImage(125 + k % 4 * 100, 25 + k / 4 * 140, tiles[k], false);
+        plat::DrawFormattedText(CountdownPos.x, CountdownPos.y, white, "%3d", 239);
+        for (int k = 0; k < 15; ++k) {
+            const Point at = CellOrigin(board, k);
+            plat::DrawImage(at.x, at.y, tiles[k], false);
+        }
         plat::ClearScreen();  // the hint view
-        plat::DrawStretchedImage(125, 25, 525, 585, picture, true);
+        stretched(BoardRect(board));
     };
     auto result = [&](int) {
         plat::StopSound(music);
-        plat::DrawStretchedImage(100, 50, 700, 350, picture, true);
+        stretched(ResultPictureRect);
         plat::SetFontSize(12);
         const char* message = "Enter: back to the pictures";
-        const int w = plat::GetTextWidth(message, 27);
-        plat::DrawText(400 - w / 2, 400, message, white);
-        plat::DrawText(690, 580, "音楽：ホロネ", white);
+        const int width = plat::GetTextWidth(message, 27);
+        plat::DrawText((ScreenWidth - width) / 2, ResultMessageTop, message, white);
+        plat::DrawText(CreditPos.x, CreditPos.y, "音楽：ホロネ", white);
     };
     struct Screen { const char* name; std::function<void(int)> draw; };
     const Screen screens[] = {{"select", select}, {"play", play}, {"result", result}};

@@ -38,7 +38,7 @@ protected:
     void ExpectScreenIsBackground() {
         const uint32_t* frame = plat::headless::PresentedFrame();
         ASSERT_NE(frame, nullptr);
-        EXPECT_TRUE(std::all_of(frame, frame + 800 * 600, [](uint32_t p) { return p == Background; }));
+        EXPECT_TRUE(std::all_of(frame, frame + ScreenWidth * ScreenHeight, [](uint32_t p) { return p == Background; }));
     }
 };
 
@@ -110,15 +110,17 @@ TEST_F(ImageTest, TransparencyFollowsTheImagesOwnAlphaOrKeysExactBlack) {
     }
 }
 
-TEST_F(ImageTest, PaletteFixtureReallyIsAPalettePng) {
+TEST_F(ImageTest, FixturesAreOfTheKindTheyClaim) {
     // Guards the test above: a writer that silently made RGB would hide the
     // palette-index keying fault.
-    const std::string path = dir.File("p.png");
-    ASSERT_TRUE(WritePng(path, 2, 1, {0xFF010101, 0xFFFF0000}, PngKind::Palette));
-    SDL_Surface* s = IMG_Load(path.c_str());
-    ASSERT_NE(s, nullptr);
-    EXPECT_NE(s->format->palette, nullptr);
-    SDL_FreeSurface(s);
+    struct Case { PngKind kind; uint8_t colourType; };
+    for (Case c : {Case{PngKind::Palette, 3}, Case{PngKind::Rgb, 2}, Case{PngKind::Rgba, 6}}) {
+        const std::string path = dir.File("kind.png");
+        ASSERT_TRUE(WritePng(path, 2, 1, {0xFF010101, 0xFFFF0000}, c.kind));
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        ASSERT_GT(bytes.size(), 25u);
+        EXPECT_EQ(bytes[25], c.colourType);   // IHDR's colour type
+    }
 }
 
 TEST_F(ImageTest, HalfAlphaBlendsWithWhatIsBelow) {
@@ -139,7 +141,7 @@ TEST_F(ImageTest, InvalidHandlesDrawNothing) {
         for (plat::Handle h : {missing, plat::Handle{-7}, plat::Handle{real + 1}, plat::Handle{1000000}}) {
             plat::DrawImage(0, 0, h, true);
             plat::DrawImage(10, 10, h, false);
-            plat::DrawStretchedImage(0, 0, 800, 600, h, true);
+            plat::DrawStretchedImage(0, 0, ScreenWidth, ScreenHeight, h, true);
         }
         // Empty or inverted rectangles draw nothing either.
         plat::DrawStretchedImage(20, 20, 20, 30, real, true);
@@ -217,42 +219,13 @@ TEST_F(ImageTest, WholePictureAndItsTilesFromOneFileBothDraw) {
     }
 }
 
-// CRC-32 of PNG chunks, so a forged header is otherwise well-formed.
-uint32_t Crc32(const uint8_t* p, size_t n) {
-    uint32_t c = 0xFFFFFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
-    }
-    return ~c;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    int ch;
-    while ((ch = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(ch));
-    std::fclose(f);
-    return bytes;
-}
-
 TEST_F(ImageTest, BrokenOrHugeFilesAreRefused) {
     const std::string good = dir.File("good.png");
     ASSERT_TRUE(WritePng(good, 4, 4, CodedPixels(4, 4), PngKind::Rgb));
-    const std::vector<uint8_t> bytes = ReadAll(good);
+    const std::vector<uint8_t> bytes = ReadBytes(good);
     ASSERT_GT(bytes.size(), 33u);
 
-    auto withSize = [&](uint32_t w, uint32_t h) {
-        std::vector<uint8_t> b = bytes;
-        for (int i = 0; i < 4; ++i) {
-            b[16 + i] = uint8_t(w >> (24 - 8 * i));
-            b[20 + i] = uint8_t(h >> (24 - 8 * i));
-        }
-        const uint32_t crc = Crc32(&b[12], 17);  // "IHDR" and its 13 data bytes
-        for (int i = 0; i < 4; ++i) b[29 + i] = uint8_t(crc >> (24 - 8 * i));
-        return b;
-    };
+    auto withSize = [&](uint32_t w, uint32_t h) { return testpng::ClaimingSize(bytes, w, h); };
     struct Case { const char* name; std::vector<uint8_t> data; };
     const Case cases[] = {
         {"huge", withSize(100000, 100000)},

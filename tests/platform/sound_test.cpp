@@ -1,6 +1,5 @@
 // Sound on SDL's dummy audio driver (the test environment sets
 // SDL_AUDIODRIVER=dummy, which plays in real time without a card).
-#include <fcntl.h>
 
 #include <cstring>
 #include <fstream>
@@ -28,34 +27,6 @@ int WaitForEnd(plat::Handle sound, int maxMs) {
     }
     return state;
 }
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Everything written to fd 2 while it lives, readable once it is done.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& path) : path_(path) {
-        std::fflush(stderr);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        saved_ = dup(2);
-        dup2(fd, 2);
-        close(fd);
-    }
-    std::string Finish() {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        const std::vector<uint8_t> bytes = ReadBytes(path_);
-        return {bytes.begin(), bytes.end()};
-    }
-
-private:
-    std::string path_;
-    int saved_ = -1;
-};
 
 // SDL names the thread of an open playback device "SDLAudioP<n>", from
 // inside the thread: a new one may take a moment to show its name.
@@ -156,7 +127,7 @@ TEST_F(SoundTest, UnplayableFilesGiveNoHandleAndOneLineEach) {
         {"header only", std::vector<uint8_t>(tone.begin(), tone.begin() + 4)},
         {"cut inside the first frame", std::vector<uint8_t>(tone.begin(), tone.begin() + 40)},
     };
-    StderrCapture capture(dir.File("stderr.txt"));
+    testfiles::StderrCapture capture;
     std::vector<plat::Handle> got;
     for (const Case& c : cases) {
         WriteBytes(dir.File("bad.mp3"), c.bytes);

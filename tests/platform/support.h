@@ -1,9 +1,8 @@
 // Helpers shared by the platform tests: a private temp folder, PNG fixtures
-// written from pixels, and a headless session per test.
+// in the platform's 0xAARRGGBB, and a headless session per test.
 #pragma once
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "game/layout.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/png_writer.h"
 
 namespace palvo_test {
 
@@ -40,48 +42,19 @@ private:
     std::string path_;
 };
 
-enum class PngKind { Rgba, Rgb, Palette };
+using PngKind = testpng::Kind;
+using testfiles::ReadBytes;
 
 // Writes w x h pixels (0xAARRGGBB, row-major) as a PNG of the given kind.
-// A palette PNG gets one entry per distinct colour, in order of appearance.
 inline bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& argb,
                      PngKind kind) {
-    SDL_Surface* s = nullptr;
-    if (kind == PngKind::Palette) {
-        s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 8, SDL_PIXELFORMAT_INDEX8);
-        if (!s) return false;
-        std::vector<SDL_Color> colours;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t c = argb[static_cast<size_t>(y * w + x)];
-                SDL_Color sc{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255};
-                size_t i = 0;
-                while (i < colours.size() && (colours[i].r != sc.r || colours[i].g != sc.g ||
-                                              colours[i].b != sc.b))
-                    ++i;
-                if (i == colours.size()) colours.push_back(sc);
-                static_cast<Uint8*>(s->pixels)[y * s->pitch + x] = static_cast<Uint8>(i);
-            }
-        SDL_SetPaletteColors(s->format->palette, colours.data(), 0, int(colours.size()));
-    } else {
-        const Uint32 format = kind == PngKind::Rgba ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB24;
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(argb.data()), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-        if (!src) return false;
-        s = SDL_ConvertSurfaceFormat(src, format, 0);
-        SDL_FreeSurface(src);
-        if (!s) return false;
-    }
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    testpng::Image image{w, h, {}};
+    for (uint32_t p : argb) image.rgba.push_back(p << 8 | p >> 24);
+    return testpng::Write(path, image, kind);
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);  // an empty vector may hand out null
-    std::fclose(f);
+    ASSERT_TRUE(testfiles::WriteBytes(path, bytes)) << path;
 }
 
 // Headless session with the whole default set-up; each test starts clean.
@@ -91,7 +64,7 @@ protected:
     void SetUp() override {
         plat::headless::Enable(HeadlessOptions());
         plat::SetWindowed(true);
-        plat::SetScreenMode(800, 600, 32, 60);
+        plat::SetScreenMode(ScreenWidth, ScreenHeight, 32, 60);
         plat::SetBackgroundColour(0, 0, 0);
         ASSERT_EQ(plat::Init(), 0);
         plat::SetDrawToBackBuffer();

@@ -1,12 +1,9 @@
 // Clock, random numbers and the one-copy-per-user lock.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "tests/platform/support.h"
 
@@ -66,25 +63,6 @@ TEST_F(SystemTest, ScriptedClockReturnsWhatWasSet) {
     EXPECT_EQ(plat::GetMilliseconds(), 240000);
 }
 
-// Runs fn with stderr captured; returns what it printed.
-template <typename F>
-std::string CaptureStderr(const TempDir& dir, F fn) {
-    const std::string path = dir.File("stderr.txt");
-    std::fflush(stderr);
-    const int saved = dup(2);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-    fn();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,7 +99,7 @@ TEST_F(InstanceLockTest, SecondCopyIsRefusedUntilTheFirstIsKilled) {
     const pid_t first = StartFirstCopy();
     ASSERT_GT(first, 0);
     int result = 0;
-    const std::string printed = CaptureStderr(dir, [&] { result = plat::Init(); });
+    const std::string printed = testfiles::CaptureStderr([&] { result = plat::Init(); });
     EXPECT_EQ(result, -1);
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "exactly one line: " << printed;

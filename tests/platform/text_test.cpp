@@ -56,8 +56,8 @@ TEST_F(TextTest, JapaneseGlyphsAreDrawnUnantialiased) {
     EXPECT_GE(a.left, 100);
     EXPECT_NE(first, second);
 
-    Frame([&] { plat::DrawText(690, 580, "音楽：ホロネ", plat::MakeColour(0, 255, 0)); });
-    const Ink credit = InkIn(680, 570, 800, 600, 0x00FF00);
+    Frame([&] { plat::DrawText(CreditPos.x, CreditPos.y, "音楽：ホロネ", plat::MakeColour(0, 255, 0)); });
+    const Ink credit = InkIn(CreditPos.x - 10, CreditPos.y - 10, ScreenWidth, ScreenHeight, 0x00FF00);
     EXPECT_GT(credit.count, 100);
     EXPECT_TRUE(credit.onlyTextColour);
 }
@@ -110,18 +110,18 @@ TEST_F(TextTest, EachGlyphIsRenderedOnce) {
     for (int frame = 0; frame < 50; ++frame)
         Frame([&] {
             plat::SetFontSize(60);
-            plat::DrawFormattedText(675, 50, white, "%3d", 240 - frame / 25);
+            plat::DrawFormattedText(CountdownPos.x, CountdownPos.y, white, "%3d", 240 - frame / 25);
             plat::SetFontSize(12);
-            plat::DrawText(300, 400, "GAME CLEAR", white);
+            plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white);
         });
     // 2, 4, 0, then 3 and 9 for 239; G, A, M, E, space, C, L, R.
     EXPECT_EQ(TextRenderCount() - start, 5 + 8) << "a countdown costs only its new digits";
 
     // Colour and size are part of what was rendered.
     const int before = TextRenderCount();
-    Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", red); });
+    Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", red); });
     plat::SetFontSize(16);
-    Frame([&] { plat::DrawText(300, 400, "GAME CLEAR", white); });
+    Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white); });
     EXPECT_EQ(TextRenderCount() - before, 2 * 8);
 
     // The right glyph comes back after 300 others pushed it out.
@@ -148,10 +148,10 @@ TEST_F(TextTest, LongAndEmptyTextsAreSafe) {
         plat::DrawText(0, 300, "\xff\xfe A \xe3\x81", plat::MakeColour(255, 255, 255));
         plat::DrawFormattedText(0, 200, plat::MakeColour(255, 255, 255), "%s", longText.c_str());
     });
-    EXPECT_GT(InkIn(0, 0, 800, 40, White).count, 0);
-    EXPECT_EQ(InkIn(0, 100, 800, 130, White).count, 0);
-    EXPECT_GT(plat::GetTextWidth(longText.c_str(), int(longText.size())), 800);
-    EXPECT_GT(InkIn(0, 300, 800, 330, White).count, 0);
+    EXPECT_GT(InkIn(0, 0, ScreenWidth, 40, White).count, 0);
+    EXPECT_EQ(InkIn(0, 100, ScreenWidth, 130, White).count, 0);
+    EXPECT_GT(plat::GetTextWidth(longText.c_str(), int(longText.size())), ScreenWidth);
+    EXPECT_GT(InkIn(0, 300, ScreenWidth, 330, White).count, 0);
     EXPECT_GT(plat::GetTextWidth("\xe3\x81", 2), 0);
 }
 
@@ -161,8 +161,8 @@ TEST_F(TextTest, ColoursAndScreenState) {
     EXPECT_EQ(plat::MakeColour(300, -4, 128), 0xFF0080u) << "components clamp, never spill";
     int w = 0, h = 0, d = 0;
     plat::GetScreenState(&w, &h, &d);
-    EXPECT_EQ(w, 800);
-    EXPECT_EQ(h, 600);
+    EXPECT_EQ(w, ScreenWidth);
+    EXPECT_EQ(h, ScreenHeight);
     EXPECT_EQ(d, 32);
 }
 

@@ -2,14 +2,11 @@
 // the game starts, plays through every scene with that one element absent
 // (or clipped), shows every other element, and never crashes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +19,7 @@
 #include "platform/headless.h"
 #include "tests/game/game_fixture.h"
 #include "tests/reliability/support.h"
+#include "tests/support/files.h"
 #include "tests/support/png_writer.h"
 
 namespace fs = std::filesystem;
@@ -56,30 +54,10 @@ const char* DamageName(Damage d)
 
 using Bytes = std::vector<uint8_t>;
 
-uint32_t Crc32(const uint8_t* data, size_t n)
-{
-    uint32_t crc = ~0u;
-    for (size_t i = 0; i < n; i++) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-}
-
-// A well-formed small PNG whose header then claims width x height; the
-// header's checksum is made right again so only the size is a lie.
+// A well-formed small PNG whose header then claims width x height.
 Bytes PngClaiming(uint32_t width, uint32_t height)
 {
-    Bytes png = testpng::Encode(testpng::Filled(4, 4, 0x336699ff));
-    Put32(&png[16], width);
-    Put32(&png[20], height);
-    Put32(&png[29], Crc32(&png[12], 17));
-    return png;
+    return testpng::ClaimingSize(testpng::Encode(testpng::Filled(4, 4, 0x336699ff)), width, height);
 }
 
 Bytes RandomBytes(size_t n, unsigned seed)
@@ -133,17 +111,9 @@ Bytes GarbageMp3()
     return b;
 }
 
-Bytes ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
+    ASSERT_TRUE(testfiles::WriteBytes(path, bytes)) << path;
 }
 
 // A puzzle picture of any size in the fixture's tile colours.
@@ -227,29 +197,12 @@ class BadAssetTest : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        top_ = fs::current_path().string();
-        char pattern[] = "/tmp/palvo-bad-asset-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        reliability::CopyFixtureAssets(dir_, top_);
+        reliability::CopyFixtureAssets(dir_, folder_.Top());
         hasMusic_ = fs::exists(fs::path(dir_) / "sozai" / "bgm.mp3");
-    }
-    void TearDown() override
-    {
-        if (started_) EndGame();
-        fs::current_path(top_);
-        fs::remove_all(dir_);
     }
 
     void DamageFile(const Case& c);
-    void Start()
-    {
-        fs::current_path(dir_);
-        game = GameState{};
-        plat::headless::Enable();
-        ASSERT_EQ(StartGame(), 0);
-        started_ = true;
-    }
+    void Start() { ASSERT_EQ(folder_.Start(), 0); }
     // Input sent before a frame reaches the game through the pump.
     void Frames(int n = 1)
     {
@@ -293,15 +246,15 @@ protected:
         }
     }
 
-    std::string top_, dir_;
+    fixture::GameFolder folder_{"bad-asset"};
+    const std::string& dir_ = folder_.Path();
     bool hasMusic_ = false;
-    bool started_ = false;
 };
 
 void BadAssetTest::DamageFile(const Case& c)
 {
     const fs::path path = fs::path(dir_) / "sozai" / c.file;
-    const Bytes original = fs::exists(path) ? ReadFile(path) : Bytes{};
+    const Bytes original = testfiles::ReadBytes(path);
     const bool landscape = c.picture >= 0 && !IsPortrait(c.picture);
     switch (c.damage) {
     case Damage::Missing: fs::remove(path); break;
@@ -444,15 +397,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFile, BadAssetTest, testing::ValuesIn(AllCases()),
 // an image that the game has already loaded under another name.
 TEST(HugeImageTest, RefusedWithoutAllocatingItsClaimedSize)
 {
-    const std::string top = fs::current_path().string();
-    char pattern[] = "/tmp/palvo-huge-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    reliability::CopyFixtureAssets(dir, top);
-    fs::current_path(dir);
-    game = GameState{};
-    plat::headless::Enable();
-    ASSERT_EQ(StartGame(), 0);
+    fixture::GameFolder folder("huge");
+    reliability::CopyFixtureAssets(folder.Path(), folder.Top());
+    ASSERT_EQ(folder.Start(), 0);
 
     struct Claim { uint32_t w, h; };
     const Claim claims[] = {{100000, 100000}, {100000, 1}, {1, 100000}, {0x7fffffff, 0x7fffffff},
@@ -469,9 +416,6 @@ TEST(HugeImageTest, RefusedWithoutAllocatingItsClaimedSize)
         for (plat::Handle h : tiles) EXPECT_EQ(h, plat::NoHandle);
         EXPECT_LT(procmem::PeakKiB() - before, 16 * 1024) << file;
     }
-    EndGame();
-    fs::current_path(top);
-    fs::remove_all(dir);
 }
 
 }  // namespace

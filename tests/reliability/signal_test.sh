@@ -31,10 +31,21 @@ openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 0.5
 
+# Screen places from game/layout.h.
+layout() { python3 "$top/tests/e2e/layout.py" "$@"; }
+read -r start_x start_y <<<"$(layout centre StartButtonRect)"
+read -r picture_x picture_y <<<"$(layout centre PictureRects 1)"
+read -r title_x title_y <<<"$(layout TitlePicturePos)"
+read -r frame_x frame_y _ <<<"$(layout FrameRects 0)"
+read -r panel_x _ <<<"$(layout SidePanelPos)"
+read -r result_x result_y <<<"$(layout centre ResultPictureRect)"
+play_probe="$((panel_x + 10)) 300" park="$((panel_x + 50)) 300"   # the side panel: nothing clickable
+
 # Screen -> a point and the colour it shows there (see tests/game/game_fixture.h).
 declare -A probe=(
-  [title]="110 110 2040a1" [select]="30 40 805011" [play]="660 300 303031"
-  [gameclear]="400 200 109011" [gameover]="400 200 901011" [minimised]="660 300 303031")
+  [title]="$((title_x + 10)) $((title_y + 10)) 2040a1" [select]="$((frame_x + 7)) $((frame_y + 10)) 805011"
+  [play]="$play_probe 303031" [gameclear]="$result_x $result_y 109011"
+  [gameover]="$result_x $result_y 901011" [minimised]="$play_probe 303031")
 
 wait_for_screen() {   # wid screen
   local x y colour seen
@@ -61,12 +72,12 @@ for screen in title select play gameclear gameover minimised; do
       xdotool mousemove --window "$wid" 5 5
       wait_for_screen "$wid" title || ok=0
       if [ $ok = 1 ] && [ "$screen" != title ]; then
-        xdotool mousemove --window "$wid" 390 385 click 1
+        xdotool mousemove --window "$wid" "$start_x" "$start_y" click 1
         wait_for_screen "$wid" select || ok=0
       fi
       if [ $ok = 1 ] && [ "$screen" != title ] && [ "$screen" != select ]; then
-        xdotool mousemove --window "$wid" 370 162 click 1
-        xdotool mousemove --window "$wid" 700 300
+        xdotool mousemove --window "$wid" "$picture_x" "$picture_y" click 1
+        xdotool mousemove --window "$wid" $park
         wait_for_screen "$wid" play || ok=0
       fi
       if [ $ok = 1 ]; then

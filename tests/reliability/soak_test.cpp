@@ -4,7 +4,6 @@
 // stays a permutation, the board drawn is the board held, and memory does
 // not grow.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -59,26 +58,11 @@ class SoakTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        top_ = fs::current_path().string();
-        char pattern[] = "/tmp/palvo-soak-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        reliability::CopyFixtureAssets(dir_, top_);
-        fs::current_path(dir_);
-        game = GameState{};
-        plat::headless::Enable();
-        ASSERT_EQ(StartGame(), 0);
-        started_ = true;
-    }
-    void TearDown() override
-    {
-        if (started_) EndGame();
-        fs::current_path(top_);
-        fs::remove_all(dir_);
+        reliability::CopyFixtureAssets(folder_.Path(), folder_.Top());
+        ASSERT_EQ(folder_.Start(), 0);
     }
 
-    std::string top_, dir_;
-    bool started_ = false;
+    fixture::GameFolder folder_{"soak"};
 };
 
 TEST_F(SoakTest, RandomInputThroughEveryScene)

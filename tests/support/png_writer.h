@@ -1,7 +1,8 @@
-// Writes small RGBA PNG files for test fixtures, with no library behind it,
-// so tests can make exactly the pixels they check.
+// Writes small PNG files for test fixtures, with no library behind it, so
+// tests make exactly the pixels they check, in each kind the game reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,10 +15,21 @@ struct Image {
     uint32_t& at(int x, int y) { return rgba[size_t(y) * width + x]; }
 };
 
+// Rgba: colour type 6. Rgb: type 2, alpha dropped. Palette: type 3, one
+// opaque entry per distinct colour in order of appearance (at most 256).
+enum class Kind { Rgba, Rgb, Palette };
+
 Image Filled(int width, int height, uint32_t rgba);
-// Encodes the image (colour type 6, stored deflate blocks). False on I/O error.
-bool Write(const std::string& path, const Image& image);
-// The encoded bytes, for tests that corrupt them.
-std::vector<uint8_t> Encode(const Image& image);
+// The encoded bytes (stored deflate blocks), for tests that corrupt them.
+std::vector<uint8_t> Encode(const Image& image, Kind kind = Kind::Rgba);
+// False on I/O error or a palette of more than 256 colours.
+bool Write(const std::string& path, const Image& image, Kind kind = Kind::Rgba);
+
+// The CRC-32 of PNG chunks (and zlib's crc32).
+uint32_t Crc32(const uint8_t* data, size_t n);
+
+// The PNG with its header claiming width x height, the header's checksum
+// made right again, so only the size is a lie.
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> png, uint32_t width, uint32_t height);
 
 }  // namespace testpng

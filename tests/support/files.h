@@ -1,0 +1,40 @@
+// Whole files as bytes, and what a piece of code prints on stderr.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace testfiles {
+
+// The file's bytes; empty when it cannot be read.
+std::vector<uint8_t> ReadBytes(const std::string& path);
+// False on any I/O error.
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Everything written to fd 2 from construction until Finish(), which puts
+// stderr back and returns the text.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    std::string Finish();
+
+private:
+    FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+// Runs fn with stderr captured; returns what it printed.
+template <typename F>
+std::string CaptureStderr(F fn)
+{
+    StderrCapture capture;
+    fn();
+    return capture.Finish();
+}
+
+}  // namespace testfiles
