@@ -10,7 +10,7 @@ play_packages=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libmpg123-dev
   libpng-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic)
 package_packages=(dpkg-dev)
-test_packages=(python3 python3-numpy python3-pil googletest libgtest-dev libsdl2-image-dev libbenchmark-dev clang libclang-rt-dev sox libsox-fmt-mp3
+test_packages=(python3 python3-numpy python3-pil googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev sox libsox-fmt-mp3
   xvfb xauth xdotool x11-utils imagemagick openbox desktop-file-utils
   "${package_packages[@]}" lintian appstream man-db)
 

@@ -27,28 +27,15 @@ from palvo_e2e import *  # noqa: E402,F401,F403
 
 NOBODY = 65534
 
-if "layout" not in globals():   # until palvo_e2e reads the layout header itself
-    import re
-
-    def layout(name):
-        text = open(os.path.join(sys.argv[2], "game", "layout.h")).read()
-        m = re.search(r"constexpr \w+ %s(\[\d+\])?\s*=?\s*\{(.*?)\};" % name, text, re.S)
-        rects = [tuple(int(v) for v in r.split(",")) for r in re.findall(r"\{([-\d, ]+)\}", "{" + m.group(2) + "}")]
-        return rects if m.group(1) else rects[0]
-
-    def centre(r):
-        return ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
-
-
 def title(game, assets):
     return game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
 
 
 def reach_play(game, assets):
     title(game, assets)
-    game.click(*centre(layout("StartButtonRect")))
+    game.click(*centre(LAYOUT["StartButtonRect"]))
     game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
-    game.click(*centre(layout("PictureRects")[1]))
+    game.click(*centre(LAYOUT["PictureRects"][1]))
     game.wait_for("game", lambda im: is_permutation(read_board(im, assets, 1)))
 
 

@@ -25,6 +25,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/reliability/support.h"
+#include "tests/support/files.h"
 #include "tests/support/png_writer.h"
 
 namespace fs = std::filesystem;
@@ -40,36 +41,8 @@ std::string MakeTempDir()
     return made ? made : "";
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// What fn printed on stderr.
-std::string Stderr(const std::string& dir, const std::function<void()>& fn)
-{
-    const std::string path = dir + "/stderr.txt";
-    std::fflush(stderr);
-    const int saved = dup(2);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-    fn();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 class HardeningTest : public testing::Test {
 protected:
@@ -110,7 +83,7 @@ TEST_F(HardeningTest, OnlyRegularFilesAreRead)
         plat::Handle tiles[16];
         plat::Handle image = 0, sound = 0;
         int tiled = 0;
-        const std::string printed = Stderr(dir_, [&] {
+        const std::string printed = testfiles::CaptureStderr([&] {
             image = plat::LoadImage(path.c_str());
             tiled = plat::LoadTiledImage(path.c_str(), 16, 4, 4, 100, 140, tiles);
             sound = plat::LoadSound(path.c_str(), 3);
@@ -143,7 +116,7 @@ TEST_F(HardeningTest, ImagesOverTheCapsAreRefusedBeforeDecoding)
         const std::string path = File(std::string(c.name) + ".png");
         ASSERT_TRUE(testpng::Write(path, testpng::Filled(c.width, c.height, 0x336699ff)));
         plat::Handle image = 0;
-        const std::string printed = Stderr(dir_, [&] { image = plat::LoadImage(path.c_str()); });
+        const std::string printed = testfiles::CaptureStderr([&] { image = plat::LoadImage(path.c_str()); });
         EXPECT_EQ(image >= 0, c.loads) << c.name;
         EXPECT_EQ(printed, c.loads ? "" : "palvo-puzzle: " + path + ": too large\n") << c.name;
     }
@@ -181,7 +154,7 @@ TEST_F(HardeningTest, AHugeTagInFrontOfTheMusicCostsNoMemory)
     WriteBytes(File("long.mp3"), tone);
     ASSERT_EQ(truncate(File("long.mp3").c_str(), off_t{64} << 20), 0);
     const std::string printed =
-        Stderr(dir_, [&] { EXPECT_EQ(plat::LoadSound(File("long.mp3").c_str(), 3), plat::NoHandle); });
+        testfiles::CaptureStderr([&] { EXPECT_EQ(plat::LoadSound(File("long.mp3").c_str(), 3), plat::NoHandle); });
     EXPECT_EQ(printed, "palvo-puzzle: " + File("long.mp3") + ": too large\n");
 }
 
@@ -391,7 +364,7 @@ TEST_F(LockTest, ASecondCopyIsRefusedWhateverWasPlanted)
         c.plant();
         const pid_t first = StartFirstCopy();
         int second = 0;
-        const std::string printed = Stderr(dir_, [&] { second = InitWithLock(); });
+        const std::string printed = testfiles::CaptureStderr([&] { second = InitWithLock(); });
         EXPECT_EQ(second, -1);
         EXPECT_EQ(printed, "palvo-puzzle: another copy is already running: process " +
                                std::to_string(first) + "\n");
@@ -415,7 +388,7 @@ TEST_F(LockTest, NoPrivatePlaceRunsUnguardedAndSaysSo)
     setenv("TMPDIR", (dir_ + "/tmp-file").c_str(), 1);
     unsetenv("HOME");
     int result = -1;
-    const std::string printed = Stderr(dir_, [&] { result = InitWithLock(); });
+    const std::string printed = testfiles::CaptureStderr([&] { result = InitWithLock(); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(printed,
               "palvo-puzzle: no private folder for the one-copy lock: a second copy would not be stopped\n");
