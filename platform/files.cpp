@@ -125,23 +125,23 @@ int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error)
     return fd;
 }
 
-LoadError ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes)
+LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes)
 {
     LoadError error;
     const int fd = OpenRegularFile(path, maxBytes, &error);
     if (fd < 0) return error;
     struct stat st;
     fstat(fd, &st);
-    try {
-        bytes.resize(static_cast<size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
+    const size_t size = static_cast<size_t>(st.st_size);
+    bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+    if (!bytes.data) {
         close(fd);
         return LoadError::NoMemory;
     }
     // A file cut short while we read it just decodes as damaged.
     size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+    while (have < size) {
+        const ssize_t n = read(fd, bytes.data.get() + have, size - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             close(fd);
@@ -151,7 +151,7 @@ LoadError ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<
         have += static_cast<size_t>(n);
     }
     close(fd);
-    bytes.resize(have);
+    bytes.size = have;
     return LoadError::None;
 }
 

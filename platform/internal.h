@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,15 @@ void FindAssetFolders();
 template <typename Result, typename Load>
 Result LoadFromAssetFolders(const char* path, Result fail, Load load);
 
-// Reads a whole regular file of at most maxBytes into bytes. Never opens a
-// FIFO, device or folder for reading, so nothing can block the start.
-LoadError ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes);
+// A file's bytes, not zero-filled first: fresh memory costs a page fault a
+// page, and paying twice for it (zeroes, then the file) shows at start-up.
+struct Bytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+// Reads a whole regular file of at most maxBytes. Never opens a FIFO,
+// device or folder for reading, so nothing can block the start.
+LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes);
 // The same check, handing back a blocking descriptor to read from; -1 and
 // *error otherwise.
 int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error);

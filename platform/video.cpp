@@ -5,7 +5,9 @@
 // Flip returns, so no later frame ever meets an image still loading.
 #include <SDL.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -37,10 +39,10 @@ constexpr size_t MaxPngBytes = size_t{16} << 20;
 
 // A PNG checked and waiting for its pixels: decoded on the loader thread,
 // or on the main thread when a draw needs it first.
-struct Png;
 struct Job {
-    std::unique_ptr<Png> png;
-    std::vector<uint32_t> pixels;
+    std::string file;
+    int width = 0, height = 0;   // as its header said when it was checked
+    std::unique_ptr<uint32_t[]> pixels;
     bool seeThrough = false;
     enum { Queued, Decoding, Done, Failed } state = Queued;
 };
@@ -113,7 +115,7 @@ const Image* FindImage(Handle handle) {
 // instead of printing them, and reading from memory means no chunk, however
 // large it claims to be, can make it read past the file.
 struct Png {
-    std::vector<uint8_t> bytes;
+    Bytes bytes;
     png_image image{};
     bool ownAlpha = false;  // alpha channel or tRNS: then black is not keyed
     ~Png() { png_image_free(&image); }
@@ -122,31 +124,76 @@ struct Png {
 // Every chunk's length must fit in what is left of the file. libpng would
 // otherwise allocate what a text chunk claims (up to 2 GB) before finding
 // the file too short.
-bool ChunksFit(const std::vector<uint8_t>& bytes) {
+bool ChunksFit(const Bytes& bytes) {
     size_t at = 8;
-    while (at + 12 <= bytes.size()) {
-        const uint8_t* p = &bytes[at];
+    while (at + 12 <= bytes.size) {
+        const uint8_t* p = &bytes.data[at];
         const uint32_t length = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-        if (length > bytes.size() - at - 12) return false;
+        if (length > bytes.size - at - 12) return false;
         if (std::equal(p + 4, p + 8, "IEND")) return true;
         at += 12 + size_t{length};
     }
     return false;
 }
 
+const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool OverCaps(uint32_t w, uint32_t h) {
+    return w > MaxImageSide || h > MaxImageSide || uint64_t{w} * h > MaxImagePixels;
+}
+
+// What a load checks at once, reading only the signature and the header:
+// the file, its kind and its size. The rest is read when it is decoded.
+LoadError CheckPng(const std::string& path, int* width, int* height) {
+    LoadError error;
+    const int fd = OpenRegularFile(path, MaxPngBytes, &error);
+    if (fd < 0) return error;
+    auto be32 = [](const uint8_t* p) {
+        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    };
+    uint8_t head[33];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    // A truncated file is the common breakage: walk the chunks' lengths
+    // (a few reads; our pictures have three chunks) to find it now, while a
+    // load can still fall back to another folder's copy.
+    bool whole = false;
+    struct stat st;
+    if (n == sizeof head && fstat(fd, &st) == 0) {
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        uint64_t at = 8;
+        for (int chunks = 0; chunks < 65536 && at + 12 <= size; ++chunks) {
+            uint8_t chunk[8];
+            if (pread(fd, chunk, sizeof chunk, static_cast<off_t>(at)) != sizeof chunk) break;
+            const uint64_t length = be32(chunk);
+            if (length > size - at - 12) break;
+            if (std::equal(chunk + 4, chunk + 8, "IEND")) {
+                whole = true;
+                break;
+            }
+            at += 12 + length;
+        }
+    }
+    close(fd);
+    if (n < 8 || !std::equal(Signature, Signature + 8, head)) return LoadError::NotPng;
+    if (n < 33 || !std::equal(head + 12, head + 16, "IHDR") || !whole) return LoadError::DamagedPng;
+    const uint32_t w = be32(head + 16), h = be32(head + 20);
+    if (w == 0 || h == 0) return LoadError::DamagedPng;
+    if (OverCaps(w, h)) return LoadError::TooLarge;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return LoadError::None;
+}
+
 LoadError OpenPng(const std::string& path, Png& png) {
     const LoadError read = ReadRegularFile(path, MaxPngBytes, png.bytes);
     if (read != LoadError::None) return read;
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (png.bytes.size() < 8 || !std::equal(signature, signature + 8, png.bytes.begin()))
+    if (png.bytes.size < 8 || !std::equal(Signature, Signature + 8, png.bytes.data.get()))
         return LoadError::NotPng;
     if (!ChunksFit(png.bytes)) return LoadError::DamagedPng;
     png.image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png.image, png.bytes.data(), png.bytes.size()))
+    if (!png_image_begin_read_from_memory(&png.image, png.bytes.data.get(), png.bytes.size))
         return LoadError::DamagedPng;
-    const uint32_t w = png.image.width, h = png.image.height;
-    if (w > MaxImageSide || h > MaxImageSide || uint64_t{w} * h > MaxImagePixels)
-        return LoadError::TooLarge;
+    if (OverCaps(png.image.width, png.image.height)) return LoadError::TooLarge;
     png.ownAlpha = png.image.format & PNG_FORMAT_FLAG_ALPHA;
     png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // as other viewers show them
     png.image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
@@ -176,16 +223,16 @@ bool Decode(Png& png, void* pixels, int pitch, bool* seeThrough) {
     return true;
 }
 
+// Reads and decodes the job's file. A file changed since its check (other
+// size, now broken) fails like a broken file.
 bool DecodeJob(Job& job) {
-    const int w = static_cast<int>(job.png->image.width), h = static_cast<int>(job.png->image.height);
-    try {
-        job.pixels.resize(size_t(w) * size_t(h));
-    } catch (const std::bad_alloc&) {
+    Png png;
+    if (OpenPng(job.file, png) != LoadError::None ||
+        static_cast<int>(png.image.width) != job.width ||
+        static_cast<int>(png.image.height) != job.height)
         return false;
-    }
-    const bool ok = Decode(*job.png, job.pixels.data(), w * 4, &job.seeThrough);
-    job.png.reset();   // its file's bytes are no longer needed
-    return ok;
+    job.pixels.reset(new (std::nothrow) uint32_t[size_t(job.width) * size_t(job.height)]);
+    return job.pixels && Decode(png, job.pixels.get(), job.width * 4, &job.seeThrough);
 }
 
 // The loader thread: decodes queued jobs in load order until none is left.
@@ -223,17 +270,24 @@ bool Finish(Job& job) {
     return job.state == Job::Done;
 }
 
-SDL_Texture* Upload(const std::vector<uint32_t>& pixels, int w, int h, SDL_BlendMode blend) {
+SDL_Texture* Upload(const uint32_t* pixels, int w, int h, SDL_BlendMode blend) {
     SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STATIC, w, h);
     if (!tex) return nullptr;
-    if (SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4) != 0) {
+    if (SDL_UpdateTexture(tex, nullptr, pixels, w * 4) != 0) {
         SDL_DestroyTexture(tex);
         return nullptr;
     }
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(tex, blend);
     return tex;
+}
+
+// The same pixels at full alpha, for drawing a see-through picture's tiles.
+SDL_Texture* OpaqueTwin(Job& job) {
+    const size_t count = size_t(job.width) * size_t(job.height);
+    for (size_t i = 0; i < count; ++i) job.pixels[i] |= 0xFF000000u;
+    return Upload(job.pixels.get(), job.width, job.height, SDL_BLENDMODE_NONE);
 }
 
 // Turns a texture's decoded pixels into SDL textures; false when there is
@@ -244,14 +298,11 @@ bool MakeReady(Texture& t) {
     LoadError error = LoadError::DamagedPng;
     if (Finish(*job)) {
         t.seeThrough = job->seeThrough;
-        t.texture = Upload(job->pixels, t.width, t.height,
+        t.texture = Upload(job->pixels.get(), t.width, t.height,
                            t.seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         // Only tiles are drawn opaque, so only a see-through picture cut
         // into tiles spends memory on an opaque twin.
-        if (t.texture && t.seeThrough && t.forTiles) {
-            for (uint32_t& p : job->pixels) p |= 0xFF000000u;
-            t.opaque = Upload(job->pixels, t.width, t.height, SDL_BLENDMODE_NONE);
-        }
+        if (t.texture && t.seeThrough && t.forTiles) t.opaque = OpaqueTwin(*job);
         error = LoadError::NoMemory;
     }
     if (!t.texture) ReportLoadError(t.file, error);
@@ -315,33 +366,29 @@ int TextureFor(const char* path, const TileCut* cut) {
             t.forTiles = true;
             // Loaded whole and ready already: give it its twin now.
             if (!t.job && t.texture && t.seeThrough && !t.opaque) {
-                auto job = std::make_shared<Job>();
-                job->png = std::make_unique<Png>();
-                if (OpenPng(t.file, *job->png) == LoadError::None && DecodeJob(*job)) {
-                    for (uint32_t& p : job->pixels) p |= 0xFF000000u;
-                    t.opaque = Upload(job->pixels, t.width, t.height, SDL_BLENDMODE_NONE);
-                }
+                Job job;
+                job.file = t.file;
+                job.width = t.width;
+                job.height = t.height;
+                if (DecodeJob(job)) t.opaque = OpaqueTwin(job);
             }
         }
         return static_cast<int>(i);
     }
     auto load = [&](const std::string& full, LoadError* error) -> int {
-        auto job = std::make_shared<Job>();
-        try {
-            job->png = std::make_unique<Png>();
-        } catch (const std::bad_alloc&) {
-            *error = LoadError::NoMemory;
-            return -1;
-        }
-        *error = OpenPng(full, *job->png);
+        int w = 0, h = 0;
+        *error = CheckPng(full, &w, &h);
         if (*error != LoadError::None) return -1;
-        const int w = static_cast<int>(job->png->image.width);
-        const int h = static_cast<int>(job->png->image.height);
         if (cut && !TilesFit(*cut, w, h)) {
             *error = LoadError::WrongSize;
             return -1;
         }
+        std::shared_ptr<Job> job;
         try {
+            job = std::make_shared<Job>();
+            job->file = full;
+            job->width = w;
+            job->height = h;
             video.textures.push_back(Texture{nullptr, nullptr, path, full, w, h, false,
                                              cut != nullptr, job});
         } catch (const std::bad_alloc&) {
