@@ -334,9 +334,27 @@ void SetWindowTitle(const char* title) {
     if (rt.window) SDL_SetWindowTitle(rt.window, settings.title);
 }
 
+// Start-up work the game has no use for, skipped only where the user has
+// not asked for it: Xlib parses the whole Compose table when the window is
+// made (about 15 ms), for composing typed characters, and the game takes no
+// typed text; and with no session bus at its usual place, libdbus would
+// fork to launch one, for SDL to ask it about a screensaver that the player,
+// who moves the mouse all game long, never triggers.
+void SkipUnusedStartUpWork() {
+    if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && runtimeDir && runtimeDir[0] == '/') {
+        const std::string bus = std::string(runtimeDir) + "/bus";
+        struct stat st;
+        if (stat(bus.c_str(), &st) != 0)
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 0);
+    }
+}
+
 int Init() {
     if (rt.initialised) return 0;
     SDL_LogSetOutputFunction(SilentLog, nullptr);
+    SkipUnusedStartUpWork();
 
     if (headlessState.enabled) {
         ApplyHeadlessHints();
