@@ -11,14 +11,22 @@ full=0
 if [ $full = 1 ]; then pace_s=60 session_s=120; else pace_s=15 session_s=30; fi
 start_runs=21 idle_s=5
 
-# The probe needs the DAMAGE extension's headers; the rest comes with setup.
-if ! dpkg-query -W -f='${Status}' libxdamage-dev 2>/dev/null | grep -q 'install ok installed'; then
+# The probe needs the DAMAGE extension's headers, and the start-up row a
+# peer to stand beside: Debian's fifteen puzzle (another game, a stopwatch
+# reference only). The rest comes with setup.
+missing=()
+for p in libxdamage-dev sgt-puzzles; do
+  dpkg-query -W -f='${Status}' $p 2>/dev/null | grep -q 'install ok installed' || missing+=($p)
+done
+if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get install -y -q --no-install-recommends libxdamage-dev >/dev/null
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
+peer=/usr/games/sgt-fifteen
 build=${BUILD_DIR:-build}
 BUILD_DIR=$build tools/setup.sh test >/dev/null
 game=$top/$build/palvo-puzzle xprobe=$top/$build/bench/xprobe frame_bench=$top/$build/bench/frame_bench
+floor=$top/$build/bench/sdl_floor
 
 work=$(mktemp -d /tmp/palvo-bench-XXXXXX)
 mkdir -m 700 "$work/run"
@@ -55,12 +63,27 @@ rss_mib() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 rows=()
 row() { rows+=("| $1 | $2 | $3 |"); }
 
-echo "Measuring start-up ($start_runs runs, no window manager)..." >&2
-"$xprobe" start 1 "$top" -- "$game" >/dev/null   # warm the page cache
-starts=$("$xprobe" start $start_runs "$top" -- "$game")
-start_ms=$(echo "$starts" | cut -d' ' -f1 | median)
-start_cpu=$(echo "$starts" | cut -d' ' -f2 | median)
-row "Start: process start → first frame presented (median of $start_runs)" "$start_ms ms (CPU used by then, all threads: $start_cpu ms)" "≤ 80 ms"
+echo "Measuring start-up beside the SDL floor and the peer ($start_runs runs each, alternating, no window manager)..." >&2
+for program in "$game" "$floor" "$peer"; do   # warm the page cache
+  "$xprobe" start 1 "$top" -- "$program" >/dev/null
+done
+starts="" floors="" peers=""
+for _ in $(seq $start_runs); do
+  starts+=$("$xprobe" ready 1 "$top" -- "$game")$'\n'
+  floors+=$("$xprobe" start 1 "$top" -- "$floor")$'\n'
+  peers+=$("$xprobe" start 1 "$top" -- "$peer")$'\n'
+done
+start_ms=$(echo -n "$starts" | cut -d' ' -f1 | median)
+start_cpu=$(echo -n "$starts" | cut -d' ' -f2 | median)
+ready_ms=$(echo -n "$starts" | cut -d' ' -f3 | median)
+floor_ms=$(echo -n "$floors" | cut -d' ' -f1 | median)
+peer_ms=$(echo -n "$peers" | cut -d' ' -f1 | median)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+row "Start: process start → first frame presented (median of $start_runs)" "$start_ms ms (CPU used by then, all threads: $start_cpu ms)" "≤ 0.5 × peer, ≤ 1.3 × floor"
+row "Start: every asset loaded (second frame presented)" "$ready_ms ms" "≤ the peer's first frame"
+row "SDL floor: the same window and renderer, one frame" "$floor_ms ms" "—"
+row "Peer: sgt-fifteen's first frame" "$peer_ms ms" "—"
+row "Start against the peer / the floor" "$(ratio "$start_ms" "$peer_ms") / $(ratio "$start_ms" "$floor_ms")" "≤ 0.5 / ≤ 1.3"
 
 # Everything else on one running copy, with a window manager so that the
 # window can lose focus and be minimised.

@@ -5,9 +5,12 @@
 //   xprobe start RUNS DIR -- GAME [ARGS]
 //       Starts the game RUNS times from DIR and prints, per run, the
 //       milliseconds from just before fork() to the first whole-window put
-//       (the first frame presented: the game draws nothing before every
-//       asset is loaded) and the CPU milliseconds the game had used by
-//       then, all threads; then ends it with SIGTERM.
+//       (the first frame presented) and the CPU milliseconds the game had
+//       used by then, all threads; then ends it with SIGTERM.
+//   xprobe ready RUNS DIR -- GAME [ARGS]
+//       The same, with a third figure: the milliseconds to the second
+//       whole-window put. The game finishes loading every asset between its
+//       first and second frame, so that is when all of them are ready.
 //   xprobe frames PID WINDOW SECONDS
 //       Over SECONDS, counts whole-window puts into WINDOW and the CPU time
 //       and context switches (wake-ups) of every thread of PID.
@@ -101,7 +104,7 @@ double ProcessCpuMs(pid_t pid)
     return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-int Start(int runs, const char* dir, char** command)
+int Start(int runs, const char* dir, char** command, bool untilReady)
 {
     Damage x = OpenDisplay();
     const Window root = DefaultRootWindow(x.display);
@@ -120,15 +123,20 @@ int Start(int runs, const char* dir, char** command)
             execvp(command[0], command);
             _exit(127);
         }
-        double firstFrame = -1, cpuMs = -1;
+        double firstFrame = -1, secondFrame = -1, cpuMs = -1;
         XEvent e;
-        while (firstFrame < 0 && NextEvent(x.display, &e, 10000)) {
+        while ((firstFrame < 0 || (untilReady && secondFrame < 0)) &&
+               NextEvent(x.display, &e, 10000)) {
             if (e.type == CreateNotify) {
                 XDamageCreate(x.display, e.xcreatewindow.window, XDamageReportRawRectangles);
             } else if (e.type == x.eventBase + XDamageNotify) {
                 if (IsFramePut(reinterpret_cast<XDamageNotifyEvent&>(e))) {
-                    firstFrame = NowMs() - t0;
-                    cpuMs = ProcessCpuMs(pid);
+                    if (firstFrame < 0) {
+                        firstFrame = NowMs() - t0;
+                        cpuMs = ProcessCpuMs(pid);
+                    } else {
+                        secondFrame = NowMs() - t0;
+                    }
                 }
             }
         }
@@ -140,7 +148,10 @@ int Start(int runs, const char* dir, char** command)
             return 1;
         }
         times.push_back(firstFrame);
-        std::printf("%.1f %.0f\n", firstFrame, cpuMs);
+        if (untilReady)
+            std::printf("%.1f %.0f %.1f\n", firstFrame, cpuMs, secondFrame);
+        else
+            std::printf("%.1f %.0f\n", firstFrame, cpuMs);
         std::fflush(stdout);
         usleep(100000);   // let the server settle between runs
     }
@@ -245,13 +256,13 @@ int PlainWindow()
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "start" && argc > 5 && !std::strcmp(argv[4], "--"))
-        return Start(std::atoi(argv[2]), argv[3], argv + 5);
+    if ((mode == "start" || mode == "ready") && argc > 5 && !std::strcmp(argv[4], "--"))
+        return Start(std::atoi(argv[2]), argv[3], argv + 5, mode == "ready");
     if (mode == "frames" && argc == 5)
         return Frames(std::atoi(argv[2]), std::strtoul(argv[3], nullptr, 0), std::atof(argv[4]));
     if (mode == "window") return PlainWindow();
     std::fprintf(stderr,
-                 "usage: xprobe start RUNS DIR -- GAME [ARGS]\n"
+                 "usage: xprobe start|ready RUNS DIR -- GAME [ARGS]\n"
                  "       xprobe frames PID WINDOW SECONDS\n"
                  "       xprobe window\n");
     return 2;

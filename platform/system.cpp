@@ -193,6 +193,7 @@ public:
         sigemptyset(&quit);
         sigaddset(&quit, SIGTERM);
         sigaddset(&quit, SIGINT);
+        sigaddset(&quit, SIGUSR2);   // from the destructor: the start is over
         pthread_sigmask(SIG_BLOCK, &quit, &saved_);
         try {
             thread_ = std::thread([this, quit] { Watch(quit); });
@@ -204,6 +205,7 @@ public:
     ~StartWatch() {
         over_ = true;
         if (!thread_.joinable()) return;
+        pthread_kill(thread_.native_handle(), SIGUSR2);
         thread_.join();
         // A signal that came as the start ended now reaches SDL's handler.
         pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
@@ -215,7 +217,8 @@ private:
     void Watch(sigset_t quit) {
         const timespec tick{0, 100 * 1000 * 1000};
         for (int ticks = 0; !over_; ++ticks) {
-            if (sigtimedwait(&quit, nullptr, &tick) > 0) _exit(0);
+            const int sig = sigtimedwait(&quit, nullptr, &tick);
+            if (sig == SIGTERM || sig == SIGINT) _exit(0);
             if (ticks == 50)
                 Complain("still waiting for the display to open the window",
                          "the display, the session bus or an input method does not answer");

@@ -1,8 +1,8 @@
 // Back buffer, frame pacing and images. Images the game loads before its
-// first frame are checked at once (file, header, size) but decoded on a
-// second thread, and the first frame waits only for those it draws: the
-// title needs two of fourteen. The rest are finished before the first
-// Flip returns, so no later frame ever meets an image still loading.
+// first frame are checked at once (file, header, size) but decoded only when
+// drawn or once that frame is out: the title needs two of fourteen. The rest
+// are decoded on two threads before the first Flip returns, so no later
+// frame ever meets an image still loading.
 #include <SDL.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -309,26 +309,33 @@ bool MakeReady(Texture& t) {
     return t.texture != nullptr;
 }
 
-// Hands a checked PNG to the loader thread, starting it if needed; false
-// when no thread can be had (the caller then decodes it itself).
+// Queues a checked PNG for after the first frame; false when even the queue
+// cannot grow (the caller then decodes it at once).
 bool Defer(const std::shared_ptr<Job>& job) {
     std::lock_guard<std::mutex> lock(loader.mutex);
     try {
         loader.queue.push_back(job);
-        if (!loader.running) {
-            if (loader.thread.joinable()) loader.thread.join();
-            loader.thread = std::thread(Load);
-            loader.running = true;
-        }
-    } catch (const std::exception&) {
-        if (!loader.queue.empty() && loader.queue.back() == job) loader.queue.pop_back();
+    } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
 // Every deferred image made ready, the loader joined and its queue freed.
+// The loader thread starts only now, once the first frame is out: before,
+// it would take the cores from the first frame and the X server showing it.
+// Decoding runs on both threads; uploading on this one.
 void FinishLoading() {
+    bool pending = false;
+    for (const auto& job : loader.queue) pending = pending || job->state == Job::Queued;
+    if (pending) {
+        try {
+            loader.running = true;
+            loader.thread = std::thread(Load);
+        } catch (const std::system_error&) {
+            loader.running = false;   // no thread: this one decodes them all
+        }
+    }
     for (Texture& t : video.textures)
         if (t.job) MakeReady(t);
     if (loader.thread.joinable()) loader.thread.join();
