@@ -45,6 +45,9 @@ struct Image {
 struct Video {
     std::vector<Texture> textures;
     std::vector<Image> images;
+    // Paths no folder had a loadable picture for: the game asks for a
+    // puzzle twice (tiles, then whole), and each file gets one line.
+    std::vector<std::string> refused;
     int64_t framePeriodNs = 1000000000 / 60;
     int64_t nextDeadlineNs = 0;
 };
@@ -227,17 +230,24 @@ int TextureFor(const char* path, const TileCut* cut) {
         Texture& t = video.textures[i];
         if (t.path != path) continue;
         if (!cut) return static_cast<int>(i);
-        if (!TilesFit(*cut, t.width, t.height)) return -1;
+        if (!TilesFit(*cut, t.width, t.height)) {
+            ReportLoadError(t.file, LoadError::WrongSize);
+            return -1;
+        }
         // Tiles of a picture loaded whole first get their opaque twin now.
         if (t.seeThrough && !t.opaque) t.opaque = MakeOpaqueTwin(t.file);
         return static_cast<int>(i);
     }
+    for (const std::string& refused : video.refused)
+        if (refused == path) return -1;
+    bool tilesDidNotFit = false;   // the whole picture may still load
     auto load = [&](const std::string& full, LoadError* error) -> int {
         Png png;
         *error = OpenPng(full, png);
         if (*error != LoadError::None) return -1;
         const int w = static_cast<int>(png.image.width), h = static_cast<int>(png.image.height);
         if (cut && !TilesFit(*cut, w, h)) {
+            tilesDidNotFit = true;
             *error = LoadError::WrongSize;
             return -1;
         }
@@ -255,7 +265,15 @@ int TextureFor(const char* path, const TileCut* cut) {
         }
         return static_cast<int>(video.textures.size() - 1);
     };
-    return LoadFromAssetFolders(path, -1, load);
+    const int tex = LoadFromAssetFolders(path, -1, load);
+    if (tex < 0 && !tilesDidNotFit) {
+        try {
+            video.refused.push_back(path);
+        } catch (const std::bad_alloc&) {
+            // Then it is tried, and reported, again.
+        }
+    }
+    return tex;
 }
 
 Handle AddImage(int texture, const SDL_Rect& source) {
