@@ -96,9 +96,13 @@ def running(game, wait=0.5):
 
 
 def still(game, wait=0.5):
+    """The background stands still. (The whole picture need not: openbox
+    shows the desktop's name over it for a moment.)"""
+    corners = ((2, 2), (WIDTH - 3, 2), (2, HEIGHT - 3))
     before = game.shot()
     time.sleep(wait)
-    return game.shot().rgb == before.rgb
+    after = game.shot()
+    return all(before.px(*c) == after.px(*c) for c in corners)
 
 
 def grab(s, x, y, w, h):
@@ -231,7 +235,7 @@ def pause_state(binary, source, assets):
         check(still(game, 1.0), "back from another desktop, unfocused: the game runs again")
         log("unfocused, away to another desktop and back: the game stands still ok")
 
-        # Minimised, and unfocused as well: restoring it alone does not run it.
+        # Minimised; restored with the focus, it runs again.
         s.run(["xdotool", "windowminimize", game.wid])
         wait_until("the game is minimised", lambda: "Iconic" in wm_state(s, game.wid))
         time.sleep(0.2)
