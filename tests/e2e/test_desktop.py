@@ -19,7 +19,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
 
@@ -113,21 +112,50 @@ def grab(s, x, y, w, h):
     return image
 
 
-def shrink(image, scale, ox=0, oy=0):
-    """The WIDTH x HEIGHT picture drawn at (ox, oy) at an integer scale, as
-    one pixel per game pixel, and how many scale x scale blocks were not of
-    one colour."""
+def shrink(image, scale, ox=0, oy=0, stretched=()):
+    """The WIDTH x HEIGHT picture drawn at (ox, oy) at an integer scale, one
+    pixel per game pixel, and how many scale x scale blocks outside the
+    stretched rects are not of one colour."""
     rows, mixed = [], 0
     for y in range(HEIGHT):
         row = bytearray(3 * WIDTH)
+        skip = [(r[0], r[2]) for r in stretched if r[1] <= y < r[3]]
         for x in range(WIDTH):
             first = image.px(ox + x * scale, oy + y * scale)
             row[3 * x:3 * x + 3] = bytes(first)
-            if scale > 1 and any(image.px(ox + x * scale + i, oy + y * scale + j) != first
-                                 for j in range(scale) for i in range(scale)):
+            if scale > 1 and not any(left <= x < right for left, right in skip) and \
+                    any(image.px(ox + x * scale + i, oy + y * scale + j) != first
+                        for j in range(scale) for i in range(scale)):
                 mixed += 1
         rows.append(bytes(row))
     return Image(WIDTH, HEIGHT, b"".join(rows)), mixed
+
+
+def wait_scaled(s, what, score, where, size, scale, stretched=(), timeout=8):
+    """Screenshots the area size at where() until the game's picture in it,
+    drawn at scale from its top-left, satisfies score once shrunk back to
+    WIDTH x HEIGHT; then checks it is crisp. What the game draws 1:1 must
+    show as blocks of one colour. Pictures it stretches (stretched: rect and
+    source image) are sampled at the screen's own pixels, finer than the
+    game's, so there every shown pixel must be one of the source's."""
+    deadline = time.monotonic() + timeout
+    while True:
+        x, y, ox, oy = where()
+        full = grab(s, x, y, *size)
+        picture, mixed = shrink(full, scale, ox, oy, [r for r, _ in stretched])
+        if score(picture) or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    if not score(picture):
+        raise Failure("no %s at %dx (%s)" % (what, scale, s.keep(full, what)))
+    check(mixed == 0, "%s at %dx: %d blocks of %dx%d are not of one colour (%s)"
+          % (what, scale, mixed, scale, scale, s.keep(full, what + " blocks")))
+    for rect, source in stretched:
+        shown = [ox + rect[0] * scale, oy + rect[1] * scale, ox + rect[2] * scale, oy + rect[3] * scale]
+        share = stretched_match_fraction(full, shown, source, step=3)
+        check(share > 0.97, "%s at %dx: a stretched picture is not crisp (%.3f; %s)"
+              % (what, scale, share, s.keep(full, what + " stretched")))
+    return full
 
 
 def client_geometry(game):
@@ -327,6 +355,7 @@ def relaunch(binary, source, assets):
 
 def desktop_scale(binary, source, assets):
     start = centre(layout("StartButtonRect"))
+    pictures = [(r, assets.puzzle(p)) for p, r in enumerate(layout("PictureRects"))]
     for how, scale in (("GDK_SCALE=2", 2), ("Xft.dpi: 192", 2), ("GDK_SCALE=3", 3),
                        ("no setting", 1)):
         with session(wm=True, screen="2600x2000x24") as s:
@@ -340,22 +369,17 @@ def desktop_scale(binary, source, assets):
             check((w, h) == (WIDTH * scale, HEIGHT * scale),
                   "%s: window %dx%d, not %dx%d" % (how, w, h, WIDTH * scale, HEIGHT * scale))
 
-            def shown(score, what):
-                deadline = time.monotonic() + 8
-                while True:
-                    picture, mixed = shrink(grab(s, x, y, w, h), scale)
-                    if score(picture) or time.monotonic() > deadline:
-                        break
-                    time.sleep(0.2)
-                if not score(picture):
-                    raise Failure("%s: no %s (%s)" % (how, what, s.keep(picture, how + what)))
-                check(mixed == 0, "%s: %d blocks of %dx%d are not one colour (blurred)"
-                      % (how, mixed, scale, scale))
+            def where():   # where the window manager has put it by now
+                x, y, _, _ = client_geometry(game)
+                return x, y, 0, 0
 
-            shown(lambda im: title_score(im, assets) > 0.99, "title screen")
+            wait_scaled(s, how + ": title screen", lambda im: title_score(im, assets) > 0.99,
+                        where, (w, h), scale)
+            x, y, _, _ = client_geometry(game)
             s.run(["xdotool", "mousemove", str(x + start[0] * scale), str(y + start[1] * scale),
                    "click", "1"])
-            shown(lambda im: select_score(im, assets) > 0.97, "selection screen")
+            wait_scaled(s, how + ": selection screen", lambda im: select_score(im, assets) > 0.97,
+                        where, (w, h), scale, pictures)
             game.key("Escape")
             check(game.wait_exit() == 0, "%s: Escape: status %s" % (how, game.proc.returncode))
             log("%s: window %dx%d, crisp, START clicked at %dx ok" % (how, w, h, scale))
@@ -367,10 +391,11 @@ def full_screen(binary, source, assets):
     start = centre(layout("StartButtonRect"))
     picture = centre(layout("PictureRects")[1])
     # Each round: full screen, one click mapped back, leave it one way.
-    rounds = (("F11", start, "title screen", lambda im: title_score(im, assets) > 0.99),
+    pictures = [(r, assets.puzzle(p)) for p, r in enumerate(layout("PictureRects"))]
+    rounds = (("F11", start, "title screen", lambda im: title_score(im, assets) > 0.99, ()),
               ("the window system", picture, "selection screen",
-               lambda im: select_score(im, assets) > 0.97),
-              (None, None, "game", lambda im: is_permutation(read_board(im, assets, 1))))
+               lambda im: select_score(im, assets) > 0.97, pictures),
+              (None, None, "game", lambda im: is_permutation(read_board(im, assets, 1)), ()))
     for screen, scale in (("1920x1280", 2), ("1280x1024", 1)):
         sw, sh = (int(v) for v in screen.split("x"))
         ox, oy = (sw - WIDTH * scale) // 2, (sh - HEIGHT * scale) // 2
@@ -380,18 +405,9 @@ def full_screen(binary, source, assets):
             wait_until("the game has the focus", lambda: active_window(s) == game.wid)
             x11 = X11(s.env["DISPLAY"])
 
-            def shown(what, score):
-                deadline = time.monotonic() + 8
-                while True:
-                    full = grab(s, 0, 0, sw, sh)
-                    picture, mixed = shrink(full, scale, ox, oy)
-                    if score(picture) or time.monotonic() > deadline:
-                        break
-                    time.sleep(0.2)
-                if not score(picture):
-                    raise Failure("%s: no %s in the middle (%s)"
-                                  % (screen, what, s.keep(full, screen + what)))
-                check(mixed == 0, "%s: %d blocks not of one colour" % (screen, mixed))
+            def shown(what, score, stretched=()):
+                full = wait_scaled(s, "%s: %s" % (screen, what), score, lambda: (0, 0, ox, oy),
+                                   (sw, sh), scale, stretched)
                 for bar in ((0, 0, sw, oy), (0, oy + HEIGHT * scale, sw, sh),
                             (0, 0, ox, sh), (ox + WIDTH * scale, 0, sw, sh)):
                     if bar[2] > bar[0] and bar[3] > bar[1]:
@@ -399,13 +415,14 @@ def full_screen(binary, source, assets):
                               "%s: the bar %s is not black" % (screen, bar))
 
             try:
-                for (leave, click, what, score), (_, _, then, then_score) in zip(rounds, rounds[1:]):
+                for (leave, click, what, score, stretched), (_, _, then, then_score, then_stretched) \
+                        in zip(rounds, rounds[1:]):
                     game.key("F11")
                     wait_until("full screen", lambda: client_geometry(game) == (0, 0, sw, sh))
-                    shown(what, score)
+                    shown(what, score, stretched)
                     s.run(["xdotool", "mousemove", str(ox + click[0] * scale),
                            str(oy + click[1] * scale), "click", "1"])
-                    shown(then, then_score)
+                    shown(then, then_score, then_stretched)
                     if leave == "F11":
                         game.key("F11")
                     else:
