@@ -433,6 +433,11 @@ def full_screen(binary, source, assets):
                     game.wait_for(then + " in the window", then_score)
                     log("%s: full screen at %dx, centred in black, a click mapped back, "
                         "left by %s ok" % (screen, scale, leave))
+                # Left by the window system, one F11 is full screen again, and
+                # Escape quits from there.
+                game.key("F11")
+                wait_until("full screen", lambda: client_geometry(game) == (0, 0, sw, sh))
+                shown(*rounds[2][2:4])
             finally:
                 x11.close()
             game.key("Escape")
