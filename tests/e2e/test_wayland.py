@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The game as a native Wayland client, under weston running on a private
+Xvfb display (its x11 backend: the headless one offers no seat, and SDL
+fails to start there).
+
+- With WAYLAND_DISPLAY set the game opens a Wayland window (no X window of
+  its own exists), shows the title, takes a click on START, shows the
+  pictures, slides a tile and ends with 0 on Escape, all through weston.
+- SDL_VIDEODRIVER=x11 still wins over WAYLAND_DISPLAY.
+- A WAYLAND_DISPLAY with no compositor behind it falls back to X11.
+
+weston places windows itself, so the game's picture is looked for inside
+weston's output window.
+
+Usage: test_wayland.py GAME_BINARY SOURCE_DIR
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+from palvo_e2e import _parse_netpbm  # noqa: E402
+
+if "layout" not in globals():   # until palvo_e2e reads the layout header itself
+    import re
+
+    def layout(name):
+        text = open(os.path.join(sys.argv[2], "game", "layout.h")).read()
+        m = re.search(r"constexpr \w+ %s(\[\d+\])?\s*=?\s*\{(.*?)\};" % name, text, re.S)
+        rects = [tuple(int(v) for v in r.split(",")) for r in re.findall(r"\{([-\d, ]+)\}", "{" + m.group(2) + "}")]
+        return rects if m.group(1) else rects[0]
+
+    def centre(r):
+        return ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
+
+SOCKET = "palvo-wayland"
+OUTPUT = (1024, 768)     # weston's output window
+
+
+def x_windows_of(s, pid):
+    return s.run(["xdotool", "search", "--all", "--pid", str(pid)], check=False).split()
+
+
+def start_weston(s):
+    s.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + SOCKET,
+             "--width=%d" % OUTPUT[0], "--height=%d" % OUTPUT[1], "--idle-time=0"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        # Its title is set only as _NET_WM_NAME, which xdotool does not search.
+        ids = [line.split()[0] for line in
+               s.run(["xwininfo", "-root", "-children"], check=False).splitlines()
+               if '"Weston Compositor' in line]
+        if ids and os.path.exists(os.path.join(s.runtime_dir, SOCKET)):
+            info = s.run(["xwininfo", "-id", ids[0]])
+            x = int(info.split("Absolute upper-left X:")[1].split()[0])
+            y = int(info.split("Absolute upper-left Y:")[1].split()[0])
+            return x, y
+        time.sleep(0.1)
+    raise Failure("weston did not start on the X display")
+
+
+def find_title(output, assets):
+    """Where the game's client area lies in weston's output: the offset at
+    which the title picture's opaque pixels all show."""
+    art = assets.image("title.png")
+    tx, ty = TITLE_POS
+    samples = [(x, y) for y in range(0, art.height, 23) for x in range(0, art.width, 29)
+               if art.a(x, y) == 255][:40]
+    check(len(samples) >= 10, "title.png has too few opaque pixels to look for")
+    for oy in range(0, output.height - HEIGHT + 1):
+        for ox in range(0, output.width - WIDTH + 1):
+            if all(output.px(ox + tx + x, oy + ty + y) == art.px(x, y) for x, y in samples):
+                return ox, oy
+    return None
+
+
+TITLE_POS = (100, 100)
+
+
+def click(game, x, y):
+    # weston draws the pointer into its output: park it where it hides nothing.
+    game.click(x, y)
+    game.move(5, HEIGHT - 5)
+
+
+def native(s, binary, source, assets):
+    wx, wy = start_weston(s)
+    env = dict(s.env)
+    env["WAYLAND_DISPLAY"] = SOCKET
+    proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    game = Game(s, proc)
+
+    deadline = time.monotonic() + 20
+    origin = None
+    while origin is None:
+        check(proc.poll() is None, "the game ended with %s under weston" % proc.returncode)
+        output = _parse_netpbm(s.run_bytes(
+            ["import", "-silent", "-window", "root", "-crop",
+             "%dx%d+%d+%d" % (OUTPUT[0], OUTPUT[1], wx, wy), "+repage", "-depth", "8", "ppm:-"]))
+        origin = find_title(output, assets)
+        if origin is None:
+            if time.monotonic() > deadline:
+                raise Failure("no title inside weston's output (%s)" % s.keep(output, "weston output"))
+            time.sleep(0.3)
+    check(x_windows_of(s, proc.pid) == [], "the game made an X window: it is not on Wayland")
+    game.x, game.y = wx + origin[0], wy + origin[1]
+    game.move(5, HEIGHT - 5)
+    game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+    log("under weston: a Wayland window at %s in the output, the title shows, no X window ok"
+        % (origin,))
+
+    click(game, *centre(layout("StartButtonRect")))
+    game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
+    picture = 1
+    click(game, *centre(layout("PictureRects")[picture]))
+    shot = game.wait_for("game", lambda im: is_permutation(read_board(im, assets, picture)))
+    board = read_board(shot, assets, picture)
+    gap = board.index(15)
+    cell = gap + 1 if gap % 4 < 3 else gap - 1   # beside the gap, same row
+    ox, oy, cw, ch = layout_of(picture)
+    tile = board[cell]
+    click(game, ox + (cell % 4) * cw + cw // 2, oy + (cell // 4) * ch + ch // 2)
+    game.wait_for("the tile slid into the gap",
+                  lambda im: (read_board(im, assets, picture) or [None] * 16)[gap] == tile)
+    log("START, a picture, a slide through weston ok")
+
+    game.key("Escape")
+    status = game.wait_exit(10)
+    check(status == 0, "Escape under weston: status %s, %r" % (status, game.stderr_text()))
+    log("Escape under weston -> 0 ok")
+
+    # The user's own choice of driver wins over the session's.
+    env["SDL_VIDEODRIVER"] = "x11"
+    game = s.start_game(binary, cwd=source, env=env)
+    game.wait_for("title on X11", lambda im: title_score(im, assets) > 0.99)
+    game.key("Escape")
+    check(game.wait_exit(10) == 0, "SDL_VIDEODRIVER=x11: Escape: status %s" % game.proc.returncode)
+    log("SDL_VIDEODRIVER=x11 with WAYLAND_DISPLAY set: an X window ok")
+
+
+def fallback(binary, source, assets):
+    with session() as s:
+        env = dict(s.env)
+        env["WAYLAND_DISPLAY"] = "no-such-compositor"
+        game = s.start_game(binary, cwd=source, env=env)
+        game.wait_for("title on X11", lambda im: title_score(im, assets) > 0.99)
+        game.key("Escape")
+        status = game.wait_exit(10)
+        said = game.stderr_text()
+        check(status == 0 and said == "", "fallback: status %s, %r" % (status, said))
+    log("WAYLAND_DISPLAY with no compositor: the game opens on X11 ok")
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
+    binary, source = sys.argv[1], sys.argv[2]
+    assets = Assets(os.path.join(source, "sozai"))
+    fallback(binary, source, assets)
+    skip_unless_tools("weston")
+    with session(screen="1280x1024x24") as s:
+        native(s, binary, source, assets)
+
+
+main(test)
