@@ -36,16 +36,17 @@ if "layout" not in globals():   # until palvo_e2e reads the layout header itself
         return ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
 
 SOCKET = "palvo-wayland"
-OUTPUT = (1024, 768)     # weston's output window
+OUTPUT = (1024, 768)     # weston's output window, in X pixels
 
 
 def x_windows_of(s, pid):
     return s.run(["xdotool", "search", "--all", "--pid", str(pid)], check=False).split()
 
 
-def start_weston(s):
+def start_weston(s, scale=1, size=OUTPUT):
     s.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + SOCKET,
-             "--width=%d" % OUTPUT[0], "--height=%d" % OUTPUT[1], "--idle-time=0"],
+             "--width=%d" % (size[0] // scale), "--height=%d" % (size[1] // scale),
+             "--scale=%d" % scale, "--idle-time=0"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
@@ -62,19 +63,40 @@ def start_weston(s):
     raise Failure("weston did not start on the X display")
 
 
-def find_title(output, assets):
+def find_title(output, assets, scale=1):
     """Where the game's client area lies in weston's output: the offset at
-    which the title picture's opaque pixels all show."""
+    which the title picture's opaque pixels all show (at scale)."""
     art = assets.image("title.png")
     tx, ty = TITLE_POS
     samples = [(x, y) for y in range(0, art.height, 23) for x in range(0, art.width, 29)
                if art.a(x, y) == 255][:40]
     check(len(samples) >= 10, "title.png has too few opaque pixels to look for")
-    for oy in range(0, output.height - HEIGHT + 1):
-        for ox in range(0, output.width - WIDTH + 1):
-            if all(output.px(ox + tx + x, oy + ty + y) == art.px(x, y) for x, y in samples):
+    for oy in range(0, output.height - HEIGHT * scale + 1):
+        for ox in range(0, output.width - WIDTH * scale + 1):
+            if all(output.px(ox + (tx + x) * scale, oy + (ty + y) * scale) == art.px(x, y)
+                   for x, y in samples):
                 return ox, oy
     return None
+
+
+def output_shot(s, where, size):
+    return _parse_netpbm(s.run_bytes(
+        ["import", "-silent", "-window", "root", "-crop",
+         "%dx%d+%d+%d" % (size[0], size[1], where[0], where[1]), "+repage",
+         "-depth", "8", "ppm:-"]))
+
+
+def wait_title(s, proc, assets, where, size, scale=1):
+    deadline = time.monotonic() + 20
+    while True:
+        check(proc.poll() is None, "the game ended with %s under weston" % proc.returncode)
+        output = output_shot(s, where, size)
+        origin = find_title(output, assets, scale)
+        if origin is not None:
+            return output, origin
+        if time.monotonic() > deadline:
+            raise Failure("no title inside weston's output (%s)" % s.keep(output, "weston output"))
+        time.sleep(0.3)
 
 
 TITLE_POS = (100, 100)
@@ -94,18 +116,7 @@ def native(s, binary, source, assets):
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     game = Game(s, proc)
 
-    deadline = time.monotonic() + 20
-    origin = None
-    while origin is None:
-        check(proc.poll() is None, "the game ended with %s under weston" % proc.returncode)
-        output = _parse_netpbm(s.run_bytes(
-            ["import", "-silent", "-window", "root", "-crop",
-             "%dx%d+%d+%d" % (OUTPUT[0], OUTPUT[1], wx, wy), "+repage", "-depth", "8", "ppm:-"]))
-        origin = find_title(output, assets)
-        if origin is None:
-            if time.monotonic() > deadline:
-                raise Failure("no title inside weston's output (%s)" % s.keep(output, "weston output"))
-            time.sleep(0.3)
+    _, origin = wait_title(s, proc, assets, (wx, wy), OUTPUT)
     check(x_windows_of(s, proc.pid) == [], "the game made an X window: it is not on Wayland")
     game.x, game.y = wx + origin[0], wy + origin[1]
     game.move(5, HEIGHT - 5)
@@ -142,6 +153,41 @@ def native(s, binary, source, assets):
     log("SDL_VIDEODRIVER=x11 with WAYLAND_DISPLAY set: an X window ok")
 
 
+def output_scale(s, binary, source, assets):
+    """weston's output at 2x: the window twice the size, crisp, clicks mapped."""
+    scale, size = 2, (2000, 1600)
+    wx, wy = start_weston(s, scale, size)
+    # weston draws the pointer into its output: out of the game's way.
+    s.run(["xdotool", "mousemove", str(wx + 5), str(wy + size[1] - 5)])
+    env = dict(s.env)
+    env["WAYLAND_DISPLAY"] = SOCKET
+    proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    output, (ox, oy) = wait_title(s, proc, assets, (wx, wy), size, scale)
+    mixed = sum(1 for y in range(0, HEIGHT * scale, scale) for x in range(0, WIDTH * scale, scale)
+                if len({output.px(ox + x + i, oy + y + j) for i in range(scale) for j in range(scale)}) > 1)
+    # The background moves on between frames, but one screenshot is one frame.
+    check(mixed == 0, "at 2x, %d blocks of 2x2 are not of one colour (%s)"
+          % (mixed, s.keep(output, "weston 2x")))
+    start = centre(layout("StartButtonRect"))
+    s.run(["xdotool", "mousemove", str(wx + ox + start[0] * scale),
+           str(wy + oy + start[1] * scale), "click", "1"])
+    deadline = time.monotonic() + 8
+    while True:
+        shot = output_shot(s, (wx + ox, wy + oy), (WIDTH * scale, HEIGHT * scale))
+        small = Image(WIDTH, HEIGHT, b"".join(
+            b"".join(bytes(shot.px(x * scale, y * scale)) for x in range(WIDTH)) for y in range(HEIGHT)))
+        if select_score(small, assets) > 0.97:
+            break
+        check(time.monotonic() < deadline, "at 2x, START did not lead to the selection (%s)"
+              % s.keep(shot, "weston 2x selection"))
+        time.sleep(0.3)
+    s.run(["xdotool", "key", "Escape"])
+    status = proc.wait(10)
+    check(status == 0, "at 2x: Escape: status %s" % status)
+    log("weston output at 2x: window %dx%d, crisp, START clicked ok" % (WIDTH * scale, HEIGHT * scale))
+
+
 def fallback(binary, source, assets):
     with session() as s:
         env = dict(s.env)
@@ -163,6 +209,8 @@ def test():
     skip_unless_tools("weston")
     with session(screen="1280x1024x24") as s:
         native(s, binary, source, assets)
+    with session(screen="2200x1700x24") as s:
+        output_scale(s, binary, source, assets)
 
 
 main(test)
