@@ -250,9 +250,8 @@ def pause_state(binary, source, assets):
         # Away to another virtual desktop and back: the game's window is
         # hidden and shown again, but the other window keeps the focus.
         s.run(["xdotool", "set_desktop", "1"])
-        wait_until("the game is hidden", lambda: "Iconic" in wm_state(s, game.wid)
-                   or "Normal" not in wm_state(s, game.wid) or
-                   "IsUnMapped" in s.run(["xwininfo", "-id", game.wid]))
+        wait_until("the game is hidden",
+                   lambda: "IsUnMapped" in s.run(["xwininfo", "-id", game.wid]))
         time.sleep(0.3)
         s.run(["xdotool", "set_desktop", "0"])
         wait_until("the game is shown again",
