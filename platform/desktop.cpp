@@ -49,6 +49,35 @@ int AskedScale() {
     return s < 1 ? 1 : s > 4 ? 4 : s;
 }
 
+// Whether a full-screen window now sized width x height was taken out of
+// full screen by the window system: smaller than its display, and on X11
+// no longer in the window manager's full-screen state. (Entering, the
+// window only ever grows to the display's size.)
+bool WindowSystemLeftFullScreen(int width, int height) {
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(rt.window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    if (width >= bounds.w && height >= bounds.h) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(rt.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* d = info.info.x11.display;
+    const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    bool inState = false;
+    if (XGetWindowProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_STATE", False), 0, 64,
+                           False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
+        data && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < items; ++i) inState = inState || atoms[i] == full;
+    }
+    if (data) XFree(data);
+    return !inState;
+}
+
 }  // namespace
 
 void InitDesktop() {
@@ -90,7 +119,11 @@ void ToggleFullScreen() {
 }
 
 void WindowResized(int width, int height) {
-    // The window system may end full screen by itself.
+    // The window system may end full screen by itself (a task bar, a key of
+    // the window manager's). SDL does not notice on X11 and would take the
+    // next F11 as the way out, so it is told.
+    if ((SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) && WindowSystemLeftFullScreen(width, height))
+        SDL_SetWindowFullscreen(rt.window, 0);
     desktop.fullScreen = (SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) != 0;
     // Window managers honour the fixed-size hints; without one anybody can
     // resize the window, and a huge one costs a huge frame buffer. Windowed,

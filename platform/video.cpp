@@ -76,6 +76,9 @@ struct Loader {
 struct Video {
     std::vector<Texture> textures;
     std::vector<Image> images;
+    // Paths no folder had a loadable picture for: the game asks for a
+    // puzzle twice (tiles, then whole), and each file gets one line.
+    std::vector<std::string> refused;
     int64_t framePeriodNs = 1000000000 / 60;
     int64_t nextDeadlineNs = 0;
     bool deferring = false;   // loads before the first Flip go to the loader
@@ -368,7 +371,10 @@ int TextureFor(const char* path, const TileCut* cut) {
     for (size_t i = 0; i < video.textures.size(); ++i) {
         Texture& t = video.textures[i];
         if (t.path != path) continue;
-        if (cut && !TilesFit(*cut, t.width, t.height)) return -1;
+        if (cut && !TilesFit(*cut, t.width, t.height)) {
+            ReportLoadError(t.file, LoadError::WrongSize);
+            return -1;
+        }
         if (cut && !t.forTiles) {
             t.forTiles = true;
             // Loaded whole and ready already: give it its twin now.
@@ -382,11 +388,15 @@ int TextureFor(const char* path, const TileCut* cut) {
         }
         return static_cast<int>(i);
     }
+    for (const std::string& refused : video.refused)
+        if (refused == path) return -1;
+    bool tilesDidNotFit = false;   // the whole picture may still load
     auto load = [&](const std::string& full, LoadError* error) -> int {
         int w = 0, h = 0;
         *error = CheckPng(full, &w, &h);
         if (*error != LoadError::None) return -1;
         if (cut && !TilesFit(*cut, w, h)) {
+            tilesDidNotFit = true;
             *error = LoadError::WrongSize;
             return -1;
         }
@@ -411,7 +421,15 @@ int TextureFor(const char* path, const TileCut* cut) {
         }
         return static_cast<int>(video.textures.size() - 1);
     };
-    return LoadFromAssetFolders(path, -1, load);
+    const int tex = LoadFromAssetFolders(path, -1, load);
+    if (tex < 0 && !tilesDidNotFit) {
+        try {
+            video.refused.push_back(path);
+        } catch (const std::bad_alloc&) {
+            // Then it is tried, and reported, again.
+        }
+    }
+    return tex;
 }
 
 Handle AddImage(int texture, const SDL_Rect& source) {

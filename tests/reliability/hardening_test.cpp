@@ -92,7 +92,8 @@ TEST_F(HardeningTest, OnlyRegularFilesAreRead)
         EXPECT_EQ(tiled, -1) << name;
         EXPECT_EQ(sound, plat::NoHandle) << name;
         const std::string line = "palvo-puzzle: " + path + ": not a regular file\n";
-        EXPECT_EQ(printed, line + line + line) << name;
+        // One line for the picture (its tiles are not tried again), one for the music.
+        EXPECT_EQ(printed, line + line) << name;
     }
     close(sock);
 }

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The game as a native Wayland client, under weston running on a private
+Xvfb display (its x11 backend: the headless one offers no seat, and SDL
+fails to start there).
+
+- With WAYLAND_DISPLAY set the game opens a Wayland window (no X window of
+  its own exists), shows the title, takes a click on START, shows the
+  pictures, slides a tile and ends with 0 on Escape, all through weston.
+- SDL_VIDEODRIVER=x11 still wins over WAYLAND_DISPLAY.
+- A WAYLAND_DISPLAY with no compositor behind it falls back to X11.
+
+weston places windows itself, so the game's picture is looked for inside
+weston's output window.
+
+Usage: test_wayland.py GAME_BINARY SOURCE_DIR
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+from palvo_e2e import _parse_netpbm  # noqa: E402
+
+SOCKET = "palvo-wayland"
+OUTPUT = (1024, 768)     # weston's output window, in X pixels
+
+
+def x_windows_of(s, pid):
+    return s.run(["xdotool", "search", "--all", "--pid", str(pid)], check=False).split()
+
+
+def start_weston(s, scale=1, size=OUTPUT):
+    s.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + SOCKET,
+             "--width=%d" % (size[0] // scale), "--height=%d" % (size[1] // scale),
+             "--scale=%d" % scale, "--idle-time=0"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        # Its title is set only as _NET_WM_NAME, which xdotool does not search.
+        ids = [line.split()[0] for line in
+               s.run(["xwininfo", "-root", "-children"], check=False).splitlines()
+               if '"Weston Compositor' in line]
+        if ids and os.path.exists(os.path.join(s.runtime_dir, SOCKET)):
+            info = s.run(["xwininfo", "-id", ids[0]])
+            x = int(info.split("Absolute upper-left X:")[1].split()[0])
+            y = int(info.split("Absolute upper-left Y:")[1].split()[0])
+            return x, y
+        time.sleep(0.1)
+    raise Failure("weston did not start on the X display")
+
+
+def find_title(output, assets, scale=1):
+    """Where the game's client area lies in weston's output: the offset at
+    which the title picture's opaque pixels all show (at scale)."""
+    art = assets.image("title.png")
+    tx, ty = TITLE_POS
+    samples = [(x, y) for y in range(0, art.height, 23) for x in range(0, art.width, 29)
+               if art.a(x, y) == 255][:40]
+    check(len(samples) >= 10, "title.png has too few opaque pixels to look for")
+    for oy in range(0, output.height - HEIGHT * scale + 1):
+        for ox in range(0, output.width - WIDTH * scale + 1):
+            if all(output.px(ox + (tx + x) * scale, oy + (ty + y) * scale) == art.px(x, y)
+                   for x, y in samples):
+                return ox, oy
+    return None
+
+
+def output_shot(s, where, size):
+    return _parse_netpbm(s.run_bytes(
+        ["import", "-silent", "-window", "root", "-crop",
+         "%dx%d+%d+%d" % (size[0], size[1], where[0], where[1]), "+repage",
+         "-depth", "8", "ppm:-"]))
+
+
+def wait_title(s, proc, assets, where, size, scale=1):
+    deadline = time.monotonic() + 20
+    while True:
+        check(proc.poll() is None, "the game ended with %s under weston" % proc.returncode)
+        output = output_shot(s, where, size)
+        origin = find_title(output, assets, scale)
+        if origin is not None:
+            return output, origin
+        if time.monotonic() > deadline:
+            raise Failure("no title inside weston's output (%s)" % s.keep(output, "weston output"))
+        time.sleep(0.3)
+
+
+TITLE_POS = (100, 100)
+
+
+def click(game, x, y):
+    # weston draws the pointer into its output: park it where it hides nothing.
+    game.click(x, y)
+    game.move(5, HEIGHT - 5)
+
+
+def native(s, binary, source, assets):
+    wx, wy = start_weston(s)
+    env = dict(s.env)
+    env["WAYLAND_DISPLAY"] = SOCKET
+    proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    game = Game(s, proc)
+
+    _, origin = wait_title(s, proc, assets, (wx, wy), OUTPUT)
+    check(x_windows_of(s, proc.pid) == [], "the game made an X window: it is not on Wayland")
+    game.x, game.y = wx + origin[0], wy + origin[1]
+    game.move(5, HEIGHT - 5)
+    game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+    log("under weston: a Wayland window at %s in the output, the title shows, no X window ok"
+        % (origin,))
+
+    click(game, *centre(LAYOUT["StartButtonRect"]))
+    game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
+    picture = 1
+    click(game, *centre(LAYOUT["PictureRects"][picture]))
+    shot = game.wait_for("game", lambda im: is_permutation(read_board(im, assets, picture)))
+    board = read_board(shot, assets, picture)
+    gap = board.index(15)
+    cell = gap + 1 if gap % 4 < 3 else gap - 1   # beside the gap, same row
+    ox, oy, cw, ch = layout_of(picture)
+    tile = board[cell]
+    click(game, ox + (cell % 4) * cw + cw // 2, oy + (cell // 4) * ch + ch // 2)
+    game.wait_for("the tile slid into the gap",
+                  lambda im: (read_board(im, assets, picture) or [None] * 16)[gap] == tile)
+    log("START, a picture, a slide through weston ok")
+
+    game.key("Escape")
+    status = game.wait_exit(10)
+    check(status == 0, "Escape under weston: status %s, %r" % (status, game.stderr_text()))
+    log("Escape under weston -> 0 ok")
+
+    # The user's own choice of driver wins over the session's.
+    env["SDL_VIDEODRIVER"] = "x11"
+    game = s.start_game(binary, cwd=source, env=env)
+    game.wait_for("title on X11", lambda im: title_score(im, assets) > 0.99)
+    game.key("Escape")
+    check(game.wait_exit(10) == 0, "SDL_VIDEODRIVER=x11: Escape: status %s" % game.proc.returncode)
+    log("SDL_VIDEODRIVER=x11 with WAYLAND_DISPLAY set: an X window ok")
+
+
+def output_scale(s, binary, source, assets):
+    """weston's output at 2x: the window twice the size, crisp, clicks mapped."""
+    scale, size = 2, (2000, 1600)
+    wx, wy = start_weston(s, scale, size)
+    # weston draws the pointer into its output: out of the game's way.
+    s.run(["xdotool", "mousemove", str(wx + 5), str(wy + size[1] - 5)])
+    env = dict(s.env)
+    env["WAYLAND_DISPLAY"] = SOCKET
+    proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    output, (ox, oy) = wait_title(s, proc, assets, (wx, wy), size, scale)
+    mixed = sum(1 for y in range(0, HEIGHT * scale, scale) for x in range(0, WIDTH * scale, scale)
+                if len({output.px(ox + x + i, oy + y + j) for i in range(scale) for j in range(scale)}) > 1)
+    # The background moves on between frames, but one screenshot is one frame.
+    check(mixed == 0, "at 2x, %d blocks of 2x2 are not of one colour (%s)"
+          % (mixed, s.keep(output, "weston 2x")))
+    start = centre(LAYOUT["StartButtonRect"])
+    s.run(["xdotool", "mousemove", str(wx + ox + start[0] * scale),
+           str(wy + oy + start[1] * scale), "click", "1"])
+    deadline = time.monotonic() + 8
+    while True:
+        shot = output_shot(s, (wx + ox, wy + oy), (WIDTH * scale, HEIGHT * scale))
+        small = Image(WIDTH, HEIGHT, b"".join(
+            b"".join(bytes(shot.px(x * scale, y * scale)) for x in range(WIDTH)) for y in range(HEIGHT)))
+        if select_score(small, assets) > 0.97:
+            break
+        check(time.monotonic() < deadline, "at 2x, START did not lead to the selection (%s)"
+              % s.keep(shot, "weston 2x selection"))
+        time.sleep(0.3)
+    s.run(["xdotool", "key", "Escape"])
+    status = proc.wait(10)
+    check(status == 0, "at 2x: Escape: status %s" % status)
+    log("weston output at 2x: window %dx%d, crisp, START clicked ok" % (WIDTH * scale, HEIGHT * scale))
+
+
+def fallback(binary, source, assets):
+    with session() as s:
+        env = dict(s.env)
+        env["WAYLAND_DISPLAY"] = "no-such-compositor"
+        game = s.start_game(binary, cwd=source, env=env)
+        game.wait_for("title on X11", lambda im: title_score(im, assets) > 0.99)
+        game.key("Escape")
+        status = game.wait_exit(10)
+        said = game.stderr_text()
+        check(status == 0 and said == "", "fallback: status %s, %r" % (status, said))
+    log("WAYLAND_DISPLAY with no compositor: the game opens on X11 ok")
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
+    binary, source = sys.argv[1], sys.argv[2]
+    assets = Assets(os.path.join(source, "sozai"))
+    fallback(binary, source, assets)
+    skip_unless_tools("weston")
+    with session(screen="1280x1024x24") as s:
+        native(s, binary, source, assets)
+    with session(screen="2200x1700x24") as s:
+        output_scale(s, binary, source, assets)
+
+
+main(test)
