@@ -42,7 +42,10 @@ constexpr size_t MaxPngBytes = size_t{16} << 20;
 struct Job {
     std::string file;
     int width = 0, height = 0;   // as its header said when it was checked
-    std::unique_ptr<uint32_t[]> pixels;
+    std::unique_ptr<uint32_t[]> pixels;   // decoded here, unless into a target
+    SDL_Texture* target = nullptr;        // a locked texture to decode straight into
+    uint32_t* targetPixels = nullptr;
+    int targetPitch = 0;
     bool seeThrough = false;
     enum { Queued, Decoding, Done, Failed } state = Queued;
 };
@@ -234,6 +237,7 @@ bool DecodeJob(Job& job) {
         static_cast<int>(png.image.width) != job.width ||
         static_cast<int>(png.image.height) != job.height)
         return false;
+    if (job.targetPixels) return Decode(png, job.targetPixels, job.targetPitch, &job.seeThrough);
     job.pixels.reset(new (std::nothrow) uint32_t[size_t(job.width) * size_t(job.height)]);
     return job.pixels && Decode(png, job.pixels.get(), job.width * 4, &job.seeThrough);
 }
@@ -288,9 +292,15 @@ SDL_Texture* Upload(const uint32_t* pixels, int w, int h, SDL_BlendMode blend) {
 
 // The same pixels at full alpha, for drawing a see-through picture's tiles.
 SDL_Texture* OpaqueTwin(Job& job) {
-    const size_t count = size_t(job.width) * size_t(job.height);
-    for (size_t i = 0; i < count; ++i) job.pixels[i] |= 0xFF000000u;
-    return Upload(job.pixels.get(), job.width, job.height, SDL_BLENDMODE_NONE);
+    std::unique_ptr<uint32_t[]> opaque(new (std::nothrow) uint32_t[size_t(job.width) * size_t(job.height)]);
+    if (!opaque) return nullptr;
+    for (int y = 0; y < job.height; ++y) {
+        const uint32_t* from = job.targetPixels ? Row(job.targetPixels, job.targetPitch, y)
+                                                : job.pixels.get() + size_t(y) * size_t(job.width);
+        uint32_t* to = opaque.get() + size_t(y) * size_t(job.width);
+        for (int x = 0; x < job.width; ++x) to[x] = from[x] | 0xFF000000u;
+    }
+    return Upload(opaque.get(), job.width, job.height, SDL_BLENDMODE_NONE);
 }
 
 // Turns a texture's decoded pixels into SDL textures; false when there is
@@ -299,15 +309,30 @@ bool MakeReady(Texture& t) {
     if (!t.job) return t.texture != nullptr;
     std::shared_ptr<Job> job = std::move(t.job);
     LoadError error = LoadError::DamagedPng;
-    if (Finish(*job)) {
+    const bool decoded = Finish(*job);
+    if (job->target) {
+        // Decoded straight into its texture.
+        if (decoded) {
+            t.seeThrough = job->seeThrough;
+            if (t.seeThrough && t.forTiles) t.opaque = OpaqueTwin(*job);
+        }
+        SDL_UnlockTexture(job->target);
+        if (decoded) {
+            t.texture = job->target;
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(t.texture, t.seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        } else {
+            SDL_DestroyTexture(job->target);
+        }
+    } else if (decoded) {
         t.seeThrough = job->seeThrough;
         t.texture = Upload(job->pixels.get(), t.width, t.height,
                            t.seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         // Only tiles are drawn opaque, so only a see-through picture cut
         // into tiles spends memory on an opaque twin.
         if (t.texture && t.seeThrough && t.forTiles) t.opaque = OpaqueTwin(*job);
-        error = LoadError::NoMemory;
     }
+    if (decoded) error = LoadError::NoMemory;
     if (!t.texture) ReportLoadError(t.file, error);
     return t.texture != nullptr;
 }
@@ -329,6 +354,24 @@ bool Defer(const std::shared_ptr<Job>& job) {
 // it would take the cores from the first frame and the X server showing it.
 // Decoding runs on both threads; uploading on this one.
 void FinishLoading() {
+    // Each picture still waiting gets its texture first, locked, so that
+    // both threads decode straight into texture memory: no buffer to fill
+    // and copy, and each page is touched once, here, by SDL's clearing.
+    for (Texture& t : video.textures) {
+        if (!t.job || t.job->state != Job::Queued) continue;
+        SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, t.width, t.height);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!tex) continue;   // decoded into a buffer then, and failing like it
+        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            continue;
+        }
+        t.job->target = tex;
+        t.job->targetPixels = static_cast<uint32_t*>(pixels);
+        t.job->targetPitch = pitch;
+    }
     bool pending = false;
     for (const auto& job : loader.queue) pending = pending || job->state == Job::Queued;
     if (pending) {
