@@ -672,6 +672,18 @@ def frames_between(before, after):
     return min((y - x) % _PERIOD for x in a for y in b)
 
 
+def background(game):
+    """A pixel the title leaves to the cycling background."""
+    return game.shot().px(2, 2)
+
+
+def running(game, wait=0.5):
+    """Whether the background still cycles: the game is not standing still."""
+    before = background(game)
+    time.sleep(wait)
+    return background(game) != before
+
+
 def main(test):
     """Runs test(), mapping failures to exit code 1."""
     try:

@@ -71,17 +71,6 @@ def wm_state(s, wid):
     return s.run(["xprop", "-id", wid, "WM_STATE"], check=False)
 
 
-def background(game):
-    """A pixel the title leaves to the cycling background."""
-    return game.shot().px(2, 2)
-
-
-def running(game, wait=0.5):
-    before = background(game)
-    time.sleep(wait)
-    return background(game) != before
-
-
 def still(game, wait=0.5):
     """The background stands still. (The whole picture need not: openbox
     shows the desktop's name over it for a moment.)"""

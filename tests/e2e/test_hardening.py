@@ -39,17 +39,6 @@ def reach_play(game, assets):
     game.wait_for("game", lambda im: is_permutation(read_board(im, assets, 1)))
 
 
-def background(game):
-    """A pixel the title leaves to the cycling background."""
-    return game.shot().px(2, 2)
-
-
-def running(game, wait=0.5):
-    before = background(game)
-    time.sleep(wait)
-    return background(game) != before
-
-
 def lost_display(binary, source, assets):
     # The audio thread plays during a game: where the fault was a race, try
     # that screen more than once.

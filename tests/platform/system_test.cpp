@@ -6,6 +6,7 @@
 #include <array>
 
 #include "tests/platform/support.h"
+#include "tests/support/processes.h"
 
 using namespace palvo_test;
 
@@ -74,22 +75,8 @@ protected:
     void TearDown() override { plat::Shutdown(); }
 
     // A first copy in a child process, holding the lock until killed.
-    pid_t StartFirstCopy() {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            const char ok = plat::Init() == 0 ? '1' : '0';
-            if (write(ready[1], &ok, 1) != 1) _exit(2);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char ok = '0';
-        EXPECT_EQ(read(ready[0], &ok, 1), 1);
-        close(ready[0]);
-        EXPECT_EQ(ok, '1');
-        return child;
+    static pid_t StartFirstCopy() {
+        return testproc::StartHoldingCopy([] { return plat::Init(); });
     }
 
     TempDir dir;

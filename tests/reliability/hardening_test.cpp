@@ -27,6 +27,7 @@
 #include "tests/reliability/support.h"
 #include "tests/support/files.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/processes.h"
 
 namespace fs = std::filesystem;
 
@@ -286,24 +287,7 @@ protected:
     }
 
     // A first copy in a child process, holding the lock until killed.
-    pid_t StartFirstCopy()
-    {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            const char ok = InitWithLock() == 0 ? '1' : '0';
-            if (write(ready[1], &ok, 1) != 1) _exit(2);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char ok = '0';
-        EXPECT_EQ(read(ready[0], &ok, 1), 1);
-        close(ready[0]);
-        EXPECT_EQ(ok, '1');
-        return child;
-    }
+    static pid_t StartFirstCopy() { return testproc::StartHoldingCopy(InitWithLock); }
 
     struct Saved {
         const char* name;
@@ -364,6 +348,7 @@ TEST_F(LockTest, ASecondCopyIsRefusedWhateverWasPlanted)
         SetUp();
         c.plant();
         const pid_t first = StartFirstCopy();
+        ASSERT_GT(first, 0);
         int second = 0;
         const std::string printed = testfiles::CaptureStderr([&] { second = InitWithLock(); });
         EXPECT_EQ(second, -1);

@@ -93,13 +93,13 @@ def env(n, attack, tau, hold, release):
     return e * rel
 
 
-def partials(f, n, spec, phase=None):
+def partials(f, n, harmonics, phase=None):
     """Sum of sines at f * ratio with amplitude and decay time per partial;
     `phase` is an optional phase path (radians per unit f) for vibrato."""
     t = np.arange(n) / SR
     ph = 2 * np.pi * f * t if phase is None else phase
     out = np.zeros(n)
-    for ratio, amp, tau in spec:
+    for ratio, amp, tau in harmonics:
         if f * ratio < NYQ:
             out += amp * np.sin(ph * ratio + ratio) * np.exp(-t / tau)
     return out
@@ -118,11 +118,11 @@ def harp(f, dur, vel, bright=0.35):
     """Plucked string: harmonics 1/k shaped by where it is plucked, the high
     ones dying first, so the note starts bright and mellows."""
     n = int((dur + 1.4) * SR)
-    spec = []
+    harmonics = []
     for k in range(1, 16):
         amp = abs(np.sin(np.pi * k * bright)) / k
-        spec.append((k * (1 + 0.0004 * k * k), amp, 1.2 / (1 + 0.12 * k * k)))
-    return partials(f, n, spec) * env(n, 0.002, 10, dur + 0.4, 1.0) * vel
+        harmonics.append((k * (1 + 0.0004 * k * k), amp, 1.2 / (1 + 0.12 * k * k)))
+    return partials(f, n, harmonics) * env(n, 0.002, 10, dur + 0.4, 1.0) * vel
 
 
 def reed(f, dur, vel):
@@ -132,9 +132,9 @@ def reed(f, dur, vel):
     t = np.arange(n) / SR
     depth = 0.005 * np.clip((t - 0.25) / 0.4, 0, 1)
     ph = 2 * np.pi * f * (t + np.cumsum(depth * np.sin(2 * np.pi * 5.2 * t)) / SR)
-    spec = [(k, a, 99) for k, a in ((1, 1.0), (2, 0.08), (3, 0.45), (4, 0.05), (5, 0.24), (6, 0.03),
+    harmonics = [(k, a, 99) for k, a in ((1, 1.0), (2, 0.08), (3, 0.45), (4, 0.05), (5, 0.24), (6, 0.03),
                                     (7, 0.12), (9, 0.06), (11, 0.03), (13, 0.015))]
-    out = partials(f, n, spec, ph)
+    out = partials(f, n, harmonics, ph)
     breath = np.random.RandomState(int(f) + 1).standard_normal(n)
     breath = np.diff(np.concatenate([[0.0], breath])) * 0.05 * np.exp(-t / 0.08)
     a = np.minimum(t / 0.045, 1.0) * np.clip(1 - (t - dur) / 0.2, 0, 1) * (1 - 0.15 * np.minimum(t / 0.6, 1))
@@ -187,8 +187,8 @@ def bass(f, dur, vel):
     """Picked electric bass: a few bright harmonics that fade to the round
     fundamental."""
     n = int((dur + 0.3) * SR)
-    spec = [(k, 1.0 / k, 0.9 / (1 + 0.5 * (k - 1) ** 1.5)) for k in range(1, 9)]
-    return partials(f, n, spec) * env(n, 0.004, 10, dur, 0.1) * vel
+    harmonics = [(k, 1.0 / k, 0.9 / (1 + 0.5 * (k - 1) ** 1.5)) for k in range(1, 9)]
+    return partials(f, n, harmonics) * env(n, 0.004, 10, dur, 0.1) * vel
 
 
 def kick(vel):
