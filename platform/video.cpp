@@ -47,6 +47,7 @@ struct Job {
     uint32_t* targetPixels = nullptr;
     int targetPitch = 0;
     bool seeThrough = false;
+    LoadError error = LoadError::None;    // why it failed
     enum { Queued, Decoding, Done, Failed } state = Queued;
 };
 
@@ -233,13 +234,21 @@ bool Decode(Png& png, void* pixels, int pitch, bool* seeThrough) {
 // size, now broken) fails like a broken file.
 bool DecodeJob(Job& job) {
     Png png;
-    if (OpenPng(job.file, png) != LoadError::None ||
-        static_cast<int>(png.image.width) != job.width ||
-        static_cast<int>(png.image.height) != job.height)
-        return false;
-    if (job.targetPixels) return Decode(png, job.targetPixels, job.targetPitch, &job.seeThrough);
-    job.pixels.reset(new (std::nothrow) uint32_t[size_t(job.width) * size_t(job.height)]);
-    return job.pixels && Decode(png, job.pixels.get(), job.width * 4, &job.seeThrough);
+    job.error = OpenPng(job.file, png);
+    if (job.error == LoadError::None && (static_cast<int>(png.image.width) != job.width ||
+                                         static_cast<int>(png.image.height) != job.height))
+        job.error = LoadError::DamagedPng;
+    if (job.error != LoadError::None) return false;
+    uint32_t* pixels = job.targetPixels;
+    int pitch = job.targetPitch;
+    if (!pixels) {
+        job.pixels.reset(new (std::nothrow) uint32_t[size_t(job.width) * size_t(job.height)]);
+        pixels = job.pixels.get();
+        pitch = job.width * 4;
+    }
+    if (!pixels) job.error = LoadError::NoMemory;
+    else if (!Decode(png, pixels, pitch, &job.seeThrough)) job.error = LoadError::DamagedPng;
+    return job.error == LoadError::None;
 }
 
 // The loader thread: decodes queued jobs in load order until none is left.
@@ -308,7 +317,6 @@ SDL_Texture* OpaqueTwin(Job& job) {
 bool MakeReady(Texture& t) {
     if (!t.job) return t.texture != nullptr;
     std::shared_ptr<Job> job = std::move(t.job);
-    LoadError error = LoadError::DamagedPng;
     const bool decoded = Finish(*job);
     if (job->target) {
         // Decoded straight into its texture.
@@ -332,8 +340,8 @@ bool MakeReady(Texture& t) {
         // into tiles spends memory on an opaque twin.
         if (t.texture && t.seeThrough && t.forTiles) t.opaque = OpaqueTwin(*job);
     }
-    if (decoded) error = LoadError::NoMemory;
-    if (!t.texture) ReportLoadError(t.file, error);
+    // Decoded but not made into a texture: SDL found no memory for it.
+    if (!t.texture) ReportLoadError(t.file, decoded ? LoadError::NoMemory : job->error);
     return t.texture != nullptr;
 }
 

@@ -218,14 +218,16 @@ def vm_size_kib(pid):
 
 
 def out_of_memory(binary, source, assets):
-    # Pictures at the size caps, 13 MB each where the game's own take 0.9 MB;
-    # with the address space the game holds with its own pictures, some of
-    # them cannot be had. (A sanitizer's shadow memory needs terabytes of
+    # Every picture but the title's at the size caps, 13 MB each where the
+    # game's own take at most 0.9 MB; with the address space the game holds
+    # with its own pictures, some of them cannot be had. (A sanitizer's shadow memory needs terabytes of
     # address space: there this case cannot run.)
     if "ASAN_OPTIONS" in os.environ:
         log("short of memory: skipped under the sanitizers")
         return
-    pictures = {"puzzle%d.png" % (p + 1): big_png(2048, 1600, p) for p in range(6)}
+    names = ["puzzle%d.png" % (p + 1) for p in range(6)] + [
+        "select2.png", "hint.png", "frame01.png", "frame02.png", "gameover1.png", "gameclear1.png"]
+    pictures = {name: big_png(2048, 1600, seed) for seed, name in enumerate(names)}
     plain = world_readable_copy(binary, source)
     heavy = world_readable_copy(binary, source, pictures)
     try:
@@ -244,7 +246,7 @@ def out_of_memory(binary, source, assets):
             status = game.wait_exit(10)
             said = game.stderr_text()
             check(status == 0, "short of memory: status %s, %r" % (status, said))
-            check("palvo-puzzle: sozai/puzzle" in said,
+            check(": out of memory" in said or ": damaged PNG" in said,
                   "no picture was refused within %s: %r" % (limit, said))
     finally:
         shutil.rmtree(plain, ignore_errors=True)
