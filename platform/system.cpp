@@ -344,7 +344,12 @@ void SetWindowTitle(const char* title) {
 // fork to launch one, for SDL to ask it about a screensaver that the player,
 // who moves the mouse all game long, never triggers.
 void SkipUnusedStartUpWork() {
-    if (!std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // Only where the window will be an X11 one: Wayland's keyboard library
+    // reads the same variable and cannot map /dev/null.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool x11Only = (!wayland || !*wayland) || (driver && !std::strcmp(driver, "x11"));
+    if (x11Only && !std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && runtimeDir && runtimeDir[0] == '/') {
         const std::string bus = std::string(runtimeDir) + "/bus";

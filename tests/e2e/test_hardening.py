@@ -136,6 +136,11 @@ def silent_display(binary, source):
 
 
 def out_of_file_descriptors(binary, source):
+    # The sanitizers' runtime needs descriptors of its own, and misreports
+    # without them: this case runs without the sanitizers only.
+    if "ASAN_OPTIONS" in os.environ:
+        log("out of file descriptors: skipped under the sanitizers")
+        return
     with session() as s:
         result = subprocess.run(["prlimit", "--nofile=5", binary], cwd=source, env=s.env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,

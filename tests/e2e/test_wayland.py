@@ -96,10 +96,20 @@ def click(game, x, y):
     game.move(5, HEIGHT - 5)
 
 
-def native(s, binary, source, assets):
-    wx, wy = start_weston(s)
+def wayland_env(s):
+    """The game's environment under weston. libdecor's plugin, libwayland
+    and SDL's Wayland driver leave blocks unfreed at exit that are none of
+    ours: under the sanitizers the leak check is off for these runs only."""
     env = dict(s.env)
     env["WAYLAND_DISPLAY"] = SOCKET
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    return env
+
+
+def native(s, binary, source, assets):
+    wx, wy = start_weston(s)
+    env = wayland_env(s)
     proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     game = Game(s, proc)
@@ -129,7 +139,8 @@ def native(s, binary, source, assets):
 
     game.key("Escape")
     status = game.wait_exit(10)
-    check(status == 0, "Escape under weston: status %s, %r" % (status, game.stderr_text()))
+    said = game.stderr_text()
+    check(status == 0 and said == "", "Escape under weston: status %s, %r" % (status, said))
     log("Escape under weston -> 0 ok")
 
     # The user's own choice of driver wins over the session's.
@@ -147,8 +158,7 @@ def output_scale(s, binary, source, assets):
     wx, wy = start_weston(s, scale, size)
     # weston draws the pointer into its output: out of the game's way.
     s.run(["xdotool", "mousemove", str(wx + 5), str(wy + size[1] - 5)])
-    env = dict(s.env)
-    env["WAYLAND_DISPLAY"] = SOCKET
+    env = wayland_env(s)
     proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     output, (ox, oy) = wait_title(s, proc, assets, (wx, wy), size, scale)
