@@ -190,6 +190,10 @@ def no_threads(binary, source, assets):
     folder = world_readable_copy(binary, source)
     try:
         with session() as s:
+            # The leak check runs on a thread of its own, which cannot be
+            # had here: under the sanitizers it is off for this run.
+            if "ASAN_OPTIONS" in s.env:
+                s.env["ASAN_OPTIONS"] += ":detect_leaks=0"
             # Root is not held to a process limit; nobody is.
             game = limited(s, folder, "--nproc=1", as_nobody=True)
             game.find_window()
