@@ -672,6 +672,25 @@ def frames_between(before, after):
     return min((y - x) % _PERIOD for x in a for y in b)
 
 
+def install(s, cmake, build):
+    """`cmake --install` of the build into a prefix of the session's own."""
+    prefix = os.path.join(s.tmp, "prefix")
+    subprocess.run([cmake, "--install", build, "--prefix", prefix],
+                   check=True, stdout=subprocess.DEVNULL)
+    return prefix
+
+
+def title_from_anywhere(s, binary, assets, env=None):
+    """An installed game started from an empty folder shows the title from
+    its installed assets, ends on Escape with 0 and writes nothing there."""
+    empty = tempfile.mkdtemp(dir=s.tmp)
+    game = s.start_game(binary, cwd=empty, env=env)
+    game.wait_for("title from the installed assets", lambda im: title_score(im, assets) > 0.99)
+    game.key("Escape")
+    check(game.wait_exit() == 0, "installed game: exit status %s" % game.proc.returncode)
+    check(os.listdir(empty) == [], "the game wrote into its working folder")
+
+
 def background(game):
     """A pixel the title leaves to the cycling background."""
     return game.shot().px(2, 2)

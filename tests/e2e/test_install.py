@@ -27,9 +27,7 @@ def test():
     assets = Assets(os.path.join(source, "sozai"))
 
     with session() as s:
-        prefix = os.path.join(s.tmp, "prefix")
-        subprocess.run([cmake, "--install", build, "--prefix", prefix],
-                       check=True, stdout=subprocess.DEVNULL)
+        prefix = install(s, cmake, build)
         desktop = "share/applications/%s.desktop" % APP_ID
         icons = {n: "share/icons/hicolor/%dx%d/apps/%s.png" % (n, n, APP_ID) for n in ICON_SIZES}
         expected = ["bin/palvo-puzzle", desktop, "share/metainfo/%s.metainfo.xml" % APP_ID,
@@ -62,13 +60,7 @@ def test():
         shutil.move(prefix, moved)
         binary = os.path.join(moved, "bin", "palvo-puzzle")
 
-        anywhere = tempfile.mkdtemp(dir=s.tmp)
-        game = s.start_game(binary, cwd=anywhere)
-        game.wait_for("title from the installed assets",
-                      lambda im: title_score(im, assets) > 0.99)
-        game.key("Escape")
-        check(game.wait_exit() == 0, "installed game: exit status %s" % game.proc.returncode)
-        check(os.listdir(anywhere) == [], "the game wrote into its working folder")
+        title_from_anywhere(s, binary, assets)
         log("installed game started elsewhere found its assets ok")
 
         own = tempfile.mkdtemp(dir=s.tmp)

@@ -60,9 +60,7 @@ def test():
     games_own = Assets(os.path.join(source, "sozai"))
 
     with session() as s:
-        prefix = os.path.join(s.tmp, "prefix")
-        subprocess.run([cmake, "--install", build, "--prefix", prefix],
-                       check=True, stdout=subprocess.DEVNULL)
+        prefix = install(s, cmake, build)
         game_binary = installed_program(prefix, "palvo-puzzle")
         tool = installed_program(prefix, "palvo-puzzle-picture")
 

@@ -145,15 +145,9 @@ def check_shipped_files(deb, version, tmp):
 def play_installed(source, tmp):
     assets = Assets(os.path.join(source, "sozai"))
     with session() as s:
-        empty = tempfile.mkdtemp(dir=s.tmp)
         # Nothing of this user's own may stand in for the installed assets.
         env = dict(s.env, XDG_DATA_HOME=tempfile.mkdtemp(dir=s.tmp))
-        game = s.start_game("/usr/games/palvo-puzzle", cwd=empty, env=env)
-        game.wait_for("title screen from the installed assets",
-                      lambda im: title_score(im, assets) > 0.99)
-        game.key("Escape")
-        check(game.wait_exit() == 0, "installed game: exit status %s" % game.proc.returncode)
-        check(os.listdir(empty) == [], "the game wrote into its working folder")
+        title_from_anywhere(s, "/usr/games/palvo-puzzle", assets, env)
     log("installed game started from an empty folder shows the title ok")
 
 
