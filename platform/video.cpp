@@ -30,7 +30,7 @@ namespace {
 // Caps checked before anything is decoded. The game draws every image at
 // most 800 x 600 and its largest asset is 600 pixels wide; a picture many
 // times that is a mistake or hostile, and fifteen of them would take
-// gigabytes. 2048 a side and 3.2 million pixels (12.8 MB decoded) leave
+// gigabytes. 2048 a side and 3.3 million pixels (13 MB decoded) leave
 // room for art at twice the screen's size.
 constexpr uint32_t MaxImageSide = 2048;
 constexpr uint64_t MaxImagePixels = 2048 * 1600;
