@@ -133,7 +133,7 @@ LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes
     struct stat st;
     fstat(fd, &st);
     const size_t size = static_cast<size_t>(st.st_size);
-    bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+    bytes.data.reset(static_cast<uint8_t*>(AllocateBig(size)));
     if (!bytes.data) {
         close(fd);
         return LoadError::NoMemory;

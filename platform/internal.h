@@ -102,10 +102,26 @@ void FindAssetFolders();
 template <typename Result, typename Load>
 Result LoadFromAssetFolders(const char* path, Result fail, Load load);
 
+// Big blocks (memory.cpp): requests of BigBlockBytes and more come from a
+// region of RegionBytes that the kernel may back with huge pages, and reuse
+// what was freed there; the rest, and whatever the region cannot hold, come
+// from malloc. Any thread may call them. AllocateBig gives nullptr when no
+// memory is left; FreeBig takes any pointer AllocateBig gave (or nullptr).
+constexpr size_t BigBlockBytes = size_t{64} << 10;
+constexpr size_t RegionBytes = size_t{64} << 20;
+void* AllocateBig(size_t bytes);
+void FreeBig(void* block);
+// SDL's allocations go through the same two from here on; called before
+// SDL's first one, and never undone (its blocks outlive a session).
+void UseBigBlocksForSdl();
+struct FreeBigBlock {
+    void operator()(uint8_t* block) const { FreeBig(block); }
+};
+
 // A file's bytes, not zero-filled first: fresh memory costs a page fault a
 // page, and paying twice for it (zeroes, then the file) shows at start-up.
 struct Bytes {
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[], FreeBigBlock> data;
     size_t size = 0;
 };
 // Reads a whole regular file of at most maxBytes. Never opens a FIFO,

@@ -361,6 +361,7 @@ void SkipUnusedStartUpWork() {
 
 int Init() {
     if (rt.initialised) return 0;
+    UseBigBlocksForSdl();
     SDL_LogSetOutputFunction(SilentLog, nullptr);
     SkipUnusedStartUpWork();
 
@@ -417,6 +418,7 @@ int Init() {
         Complain("cannot create the window", why);
         return -1;
     }
+    InitVideo();   // first: it readies the window's pixels for the first frame
     LeaveOnLostDisplay();
     SetWindowIcon();
     InitDesktop();
@@ -425,7 +427,6 @@ int Init() {
     SDL_ShowWindow(rt.window);
 
     InitInput();
-    InitVideo();
     SilenceAlsa();
     InitSound();
     sys.random.seed(std::random_device{}() ^ static_cast<unsigned>(std::time(nullptr)) ^

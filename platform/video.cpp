@@ -5,6 +5,7 @@
 // frame ever meets an image still loading.
 #include <SDL.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -89,6 +90,7 @@ struct Video {
 };
 Video video;
 Loader loader;
+std::thread pixelWarmer;   // see WarmWindowPixels
 
 int64_t NowNs() {
     timespec ts;
@@ -312,10 +314,40 @@ SDL_Texture* OpaqueTwin(Job& job) {
     return Upload(opaque.get(), job.width, job.height, SDL_BLENDMODE_NONE);
 }
 
+// Gives a picture still waiting its texture, locked, so that it is decoded
+// straight into texture memory: no buffer to fill and copy. Without a
+// texture it is decoded into a buffer, and fails like one.
+void GiveTarget(Texture& t) {
+    {
+        std::lock_guard<std::mutex> lock(loader.mutex);
+        if (t.job->state != Job::Queued || t.job->target) return;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, t.width, t.height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!tex) return;
+    if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        return;
+    }
+    // The loader takes a job under the same lock, so it sees the target.
+    std::lock_guard<std::mutex> lock(loader.mutex);
+    if (t.job->state != Job::Queued) {
+        SDL_UnlockTexture(tex);
+        SDL_DestroyTexture(tex);
+        return;
+    }
+    t.job->target = tex;
+    t.job->targetPixels = static_cast<uint32_t*>(pixels);
+    t.job->targetPitch = pitch;
+}
+
 // Turns a texture's decoded pixels into SDL textures; false when there is
 // nothing to draw (the decode or the memory failed, said on stderr).
 bool MakeReady(Texture& t) {
     if (!t.job) return t.texture != nullptr;
+    GiveTarget(t);
     std::shared_ptr<Job> job = std::move(t.job);
     const bool decoded = Finish(*job);
     if (job->target) {
@@ -362,24 +394,10 @@ bool Defer(const std::shared_ptr<Job>& job) {
 // it would take the cores from the first frame and the X server showing it.
 // Decoding runs on both threads; uploading on this one.
 void FinishLoading() {
-    // Each picture still waiting gets its texture first, locked, so that
-    // both threads decode straight into texture memory: no buffer to fill
-    // and copy, and each page is touched once, here, by SDL's clearing.
-    for (Texture& t : video.textures) {
-        if (!t.job || t.job->state != Job::Queued) continue;
-        SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, t.width, t.height);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (!tex) continue;   // decoded into a buffer then, and failing like it
-        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
-            SDL_DestroyTexture(tex);
-            continue;
-        }
-        t.job->target = tex;
-        t.job->targetPixels = static_cast<uint32_t*>(pixels);
-        t.job->targetPitch = pitch;
-    }
+    // Every picture still waiting gets its texture first, so that both
+    // threads decode into texture memory.
+    for (Texture& t : video.textures)
+        if (t.job) GiveTarget(t);
     bool pending = false;
     for (const auto& job : loader.queue) pending = pending || job->state == Job::Queued;
     if (pending) {
@@ -508,6 +526,30 @@ void Draw(const Image& image, const SDL_Rect& dest, bool transparent) {
     }
 }
 
+// The software renderer's window pixels (shared memory with the X server)
+// are backed page by page as the first frame first touches them: about
+// 5 ms of faults. One madvise on a helper thread backs them all at once,
+// without touching their contents, while that frame is being built.
+void WarmWindowPixels() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(rt.renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return;   // other renderers have no window surface to ask for
+    SDL_Surface* surface = SDL_GetWindowSurface(rt.window);
+    if (!surface || !surface->pixels) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(surface->pixels) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(surface->pixels) +
+                          size_t(surface->pitch) * size_t(surface->h);
+    auto populate = [start, end] {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    };
+    try {
+        pixelWarmer = std::thread(populate);
+    } catch (const std::system_error&) {
+        populate();   // no thread: still cheaper than a fault a page
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -521,9 +563,11 @@ void InitVideo() {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
     if (hz <= 0 || hz > 1000) hz = 60;
     video.framePeriodNs = 1000000000 / hz;
+    WarmWindowPixels();
 }
 
 void ShutdownVideo() {
+    if (pixelWarmer.joinable()) pixelWarmer.join();
     FinishLoading();
     for (Texture& t : video.textures) {
         if (t.texture) SDL_DestroyTexture(t.texture);
@@ -557,6 +601,7 @@ void ClearScreen() {
 void Flip() {
     if (!rt.renderer) return;
     CaptureFrame();
+    if (pixelWarmer.joinable()) pixelWarmer.join();
     SDL_RenderPresent(rt.renderer);
     // The first frame is out: now everything else loaded, once.
     if (video.deferring) FinishLoading();
