@@ -54,6 +54,8 @@ void ShutdownInput();
 void InitText();     // starts looking for the font
 void ShutdownText();
 int GlyphRenders();  // for tests: text cache misses so far
+// The window's icon and cursor, once the first frame is out (system.cpp).
+void FinishStartUp();
 void InitVideo();    // pacing and the frame copy, once the window exists
 void ShutdownVideo();  // images, textures, the frame copy
 void InitSound();

@@ -249,6 +249,20 @@ void SetWindowIcon() {
     png_image_free(&image);
 }
 
+}  // namespace
+
+// The window's icon and arrow cursor cost about 2 ms (a PNG to decode, the
+// cursor theme's files to read) and show nothing in the first frame: the
+// window manager picks up the icon whenever it is set.
+void detail::FinishStartUp() {
+    if (!rt.window || sys.cursor) return;
+    SetWindowIcon();
+    sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (sys.cursor) SDL_SetCursor(sys.cursor);
+}
+
+namespace {
+
 // Renderer choice, in one place. With a real GPU (a DRM render node) the
 // accelerated renderer is fastest. Without one (Xvfb, offscreen, CI) GL is a
 // software rasteriser: SDL's own software renderer costs a fraction of it,
@@ -420,10 +434,7 @@ int Init() {
     }
     InitVideo();   // first: it readies the window's pixels for the first frame
     LeaveOnLostDisplay();
-    SetWindowIcon();
     InitDesktop();
-    sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    if (sys.cursor) SDL_SetCursor(sys.cursor);
     SDL_ShowWindow(rt.window);
 
     InitInput();

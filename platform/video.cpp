@@ -604,7 +604,10 @@ void Flip() {
     if (pixelWarmer.joinable()) pixelWarmer.join();
     SDL_RenderPresent(rt.renderer);
     // The first frame is out: now everything else loaded, once.
-    if (video.deferring) FinishLoading();
+    if (video.deferring) {
+        FinishLoading();
+        FinishStartUp();
+    }
     // Vsync cannot be trusted to wait (virtual X servers, software renderer),
     // so the loop keeps its own pace. Tests run as fast as they can.
     if (!headlessState.enabled) PaceFrame();

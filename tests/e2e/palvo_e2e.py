@@ -56,6 +56,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def wait_until(what, predicate, timeout=5):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise Failure("timed out waiting until %s" % what)
+
+
 def one_clear_line(text, what):
     """The single non-empty line of a program's stderr."""
     lines = text.splitlines()

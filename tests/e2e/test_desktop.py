@@ -58,15 +58,6 @@ def active_window(s):
     return s.run(["xdotool", "getactivewindow"], check=False).strip()
 
 
-def wait_until(what, predicate, timeout=5):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise Failure("timed out waiting until %s" % what)
-
-
 def wm_state(s, wid):
     return s.run(["xprop", "-id", wid, "WM_STATE"], check=False)
 

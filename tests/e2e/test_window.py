@@ -54,6 +54,10 @@ def test():
         time.sleep(0.5)
         check(game.update_geometry() == (WIDTH, HEIGHT), "a resize request changed the size")
         log("title, size, hints, allowed actions ok")
+        # Set once the first frame is out, for the window manager to pick up.
+        icon = lambda: s.run(["xprop", "-id", game.wid, "_NET_WM_ICON"])
+        wait_until("the window's icon", lambda: re.search(r"64 x 64|= 64, 64,", icon()))
+        log("the window's 64 px icon ok")
 
         game.click(*close_button(s, game))
         check(game.wait_exit(5) == 0, "close button: exit status %s" % game.proc.returncode)
