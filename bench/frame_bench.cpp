@@ -97,6 +97,7 @@ void BM_PlayFrame(benchmark::State& state)
     for (int i = 0; i < 600; i++) step();   // caches warm, a full countdown lap of values seen
 
     long framesWithAllocations = 0;
+    const long bigBlocks = plat::headless::BigBlocksHandedOut();   // not seen by malloc
     allocations = 0;
     mainAllocations = 0;
     long last = 0;
@@ -112,6 +113,7 @@ void BM_PlayFrame(benchmark::State& state)
     state.counters["allocs_per_frame"] = double(mainAllocations.load()) / frames;
     state.counters["all_threads_allocs_per_frame"] = double(allocations.load()) / frames;
     state.counters["frames_with_allocs_pct"] = 100.0 * double(framesWithAllocations) / frames;
+    state.counters["big_blocks_per_frame"] = double(plat::headless::BigBlocksHandedOut() - bigBlocks) / frames;
     EndGame();
 }
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond)->Iterations(3600);

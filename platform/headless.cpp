@@ -147,4 +147,6 @@ const uint32_t* PresentedFrame() { return capture.captured ? capture.frame.data(
 
 int TextRenderCount() { return GlyphRenders(); }
 
+long BigBlocksHandedOut() { return detail::BigBlocksHandedOut(); }
+
 }  // namespace plat::headless

@@ -39,4 +39,8 @@ const uint32_t* PresentedFrame();
 // Number of glyph renderings done so far (text cache misses).
 int TextRenderCount();
 
+// Blocks handed out so far by the platform's big-block region (texture
+// pixels, files), which a count of malloc calls does not see.
+long BigBlocksHandedOut();
+
 }  // namespace plat::headless

@@ -113,6 +113,7 @@ constexpr size_t BigBlockBytes = size_t{64} << 10;
 constexpr size_t RegionBytes = size_t{64} << 20;
 void* AllocateBig(size_t bytes);
 void FreeBig(void* block);
+long BigBlocksHandedOut();   // for plat::headless
 // SDL's allocations go through the same two from here on; called before
 // SDL's first one, and never undone (its blocks outlive a session).
 void UseBigBlocksForSdl();

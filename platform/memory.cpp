@@ -47,6 +47,7 @@ struct Region {
     Range free[MaxFreeRanges];
     int freeCount = 0;
     bool tried = false;      // a failed reservation is not retried
+    long handedOut = 0;      // blocks taken from the region so far
 };
 Region region;
 
@@ -100,6 +101,7 @@ void* Take(size_t bytes) {
         at = region.top;
         region.top += need;
     }
+    ++region.handedOut;
     uint8_t* block = base + at;
     PALVO_UNPOISON(block, Header);
     std::memcpy(block, &need, sizeof need);
@@ -198,6 +200,11 @@ void FreeBig(void* p) {
         Give(p);
     else
         std::free(p);
+}
+
+long BigBlocksHandedOut() {
+    std::lock_guard<std::mutex> lock(region.mutex);
+    return region.handedOut;
 }
 
 void UseBigBlocksForSdl() {

@@ -1,5 +1,6 @@
 // A steady frame of the game's kind of drawing makes no heap allocations:
-// every malloc in the process is counted while the frames run.
+// every malloc in the process is counted while the frames run, and every
+// block of the platform's big-block region, which bypasses malloc.
 #include <atomic>
 #include <functional>
 
@@ -83,11 +84,13 @@ TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
         };
         for (int n = 0; n < 3; ++n) frame(n);
         allocations = 0;
+        const long bigBlocks = plat::headless::BigBlocksHandedOut();
         counting = true;
         for (int n = 3; n < 123; ++n) frame(n);
         counting = false;
         plat::StopSound(music);
         EXPECT_EQ(allocations.load(), 0) << screen.name;
+        EXPECT_EQ(plat::headless::BigBlocksHandedOut(), bigBlocks) << screen.name;
     }
 }
 
