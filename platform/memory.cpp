@@ -44,6 +44,7 @@ struct Region {
     std::mutex mutex;
     std::atomic<uint8_t*> base{nullptr};   // read without the lock by FreeBig
     size_t top = 0;          // never handed out from here on
+    size_t touched = 0;      // how far blocks have ever reached
     Range free[MaxFreeRanges];
     int freeCount = 0;
     bool tried = false;      // a failed reservation is not retried
@@ -100,6 +101,7 @@ void* Take(size_t bytes) {
         if (need > RegionBytes - region.top) return nullptr;
         at = region.top;
         region.top += need;
+        if (region.top > region.touched) region.touched = region.top;
     }
     ++region.handedOut;
     uint8_t* block = base + at;
@@ -200,6 +202,25 @@ void FreeBig(void* p) {
         Give(p);
     else
         std::free(p);
+}
+
+// Whole pages inside [from, to) given back to the kernel; they read as
+// zeroes when next touched.
+void GiveBackPages(uint8_t* base, size_t from, size_t to) {
+    const size_t page = 4096;
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (to > from) madvise(base + from, to - from, MADV_DONTNEED);
+}
+
+void TrimBigBlocks() {
+    std::lock_guard<std::mutex> lock(region.mutex);
+    uint8_t* const base = region.base.load(std::memory_order_relaxed);
+    if (!base) return;
+    for (int i = 0; i < region.freeCount; ++i)
+        GiveBackPages(base, region.free[i].at, region.free[i].at + region.free[i].size);
+    GiveBackPages(base, region.top, region.touched);
+    region.touched = region.top;
 }
 
 long BigBlocksHandedOut() {

@@ -607,6 +607,7 @@ void Flip() {
     if (video.deferring) {
         FinishLoading();
         FinishStartUp();
+        TrimBigBlocks();
     }
     // Vsync cannot be trusted to wait (virtual X servers, software renderer),
     // so the loop keeps its own pace. Tests run as fast as they can.

@@ -79,6 +79,28 @@ TEST(BigBlocks, FreedNeighboursMergeIntoOneBlock) {
     FreeBig(first.p);
 }
 
+// Start-up's file buffers are given back; the textures around them stay.
+TEST(BigBlocks, TrimmingGivesBackOnlyFreedBlocks) {
+    const Block live = Fill(MiB, 1), gap = Fill(MiB, 2), kept = Fill(MiB, 3), tail = Fill(2 * MiB, 4);
+    ASSERT_TRUE(live.p && gap.p && kept.p && tail.p);
+    FreeBig(gap.p);
+    FreeBig(tail.p);
+    plat::detail::TrimBigBlocks();
+    EXPECT_TRUE(Intact(live));
+    EXPECT_TRUE(Intact(kept));
+    // Handed out again, the given-back pages come back clean.
+    for (const Block& was : {gap, tail}) {
+        auto* again = static_cast<uint8_t*>(AllocateBig(was.size));
+        ASSERT_EQ(again, was.p);
+        size_t dirty = 0;
+        for (size_t i = 4096; i + 4096 < was.size; ++i) dirty += again[i] != 0;
+        EXPECT_EQ(dirty, 0u) << "a freed block of " << was.size << " bytes was not given back";
+        FreeBig(again);
+    }
+    FreeBig(live.p);
+    FreeBig(kept.p);
+}
+
 TEST(BigBlocks, AFullRegionFallsBackToMalloc) {
     std::vector<Block> blocks;
     uint8_t mark = 1;
