@@ -187,7 +187,8 @@ echo "Running the headless frame benchmark..." >&2
 bench_out=$("$frame_bench" --benchmark_format=console 2>/dev/null)
 allocs=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^allocs_per_frame=/) {sub(/.*=/, "", $i); print $i}}')
 pct=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^frames_with_allocs_pct=/) {sub(/.*=/, "", $i); print $i}}')
-row "Heap allocations per frame in steady play (headless, game thread)" "$allocs (in $pct % of frames)" "0"
+big=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^big_blocks_per_frame=/) {sub(/.*=/, "", $i); print $i}}')
+row "Heap allocations per frame in steady play (headless: malloc on the game thread; blocks of the big-block region, any thread)" "$allocs (in $pct % of frames); $big" "0"
 
 echo "| Figure | Measured | Target |"
 echo "|---|---|---|"
