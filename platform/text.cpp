@@ -79,14 +79,6 @@ struct Text {
     int renderCount = 0;
 };
 Text text;
-// The first size is opened beside the window's creation: FreeType reads the
-// face's tables (about 2 ms) on the core SDL_Init leaves idle. Kept outside
-// Text, whose reset must not meet a running thread.
-struct EarlyFont {
-    std::thread thread;
-    TTF_Font* font = nullptr;
-};
-EarlyFont early;
 // Shared with a search thread that may outlive a shutdown (it cannot be
 // stopped), so it is never freed.
 FontSearch* search = nullptr;
@@ -162,37 +154,8 @@ bool FontKnown() {
     return true;
 }
 
-TTF_Font* Open(const char* path, int size, int faceIndex) {
-    TTF_Font* font = TTF_OpenFontIndex(path, size, faceIndex);
-    if (font) {
-        TTF_SetFontHinting(font, TTF_HINTING_MONO);
-        TTF_SetFontKerning(font, 0);
-    }
-    return font;
-}
-
-void OpenFirstSizeEarly() {
-    try {
-        early.thread = std::thread([] { early.font = Open(text.fontPath, DefaultFontSize, 0); });
-    } catch (const std::system_error&) {
-        // Opened when first drawn, as any other size.
-    }
-}
-
-// The early open's font joins the others (a failed one too: not retried).
-void TakeEarlyFont() {
-    if (!early.thread.joinable()) return;
-    early.thread.join();
-    if (text.fontCount < FontSlots)
-        text.fonts[text.fontCount++] = OpenFont{DefaultFontSize, early.font};
-    else if (early.font)
-        TTF_CloseFont(early.font);
-    early.font = nullptr;
-}
-
 // Each size is opened once and kept for the run.
 TTF_Font* CurrentFont() {
-    TakeEarlyFont();
     if (!text.ttfReady || !FontKnown() || text.fontPath[0] == '\0') return nullptr;
     for (int i = 0; i < text.fontCount; ++i)
         if (text.fonts[i].size == text.fontSize) return text.fonts[i].font;
@@ -203,7 +166,11 @@ TTF_Font* CurrentFont() {
     } else {
         ++text.fontCount;
     }
-    TTF_Font* font = Open(text.fontPath, text.fontSize, text.fontFaceIndex);
+    TTF_Font* font = TTF_OpenFontIndex(text.fontPath, text.fontSize, text.fontFaceIndex);
+    if (font) {
+        TTF_SetFontHinting(font, TTF_HINTING_MONO);
+        TTF_SetFontKerning(font, 0);
+    }
     text.fonts[slot] = OpenFont{text.fontSize, font};
     return font;
 }
@@ -279,7 +246,6 @@ void InitText() {
         if (stat(known, &st) == 0 && S_ISREG(st.st_mode) && access(known, R_OK) == 0) {
             std::snprintf(text.fontPath, sizeof text.fontPath, "%s", known);
             text.fontKnown = true;
-            OpenFirstSizeEarly();
             return;
         }
     }
@@ -297,7 +263,6 @@ void InitText() {
 }
 
 void ShutdownText() {
-    TakeEarlyFont();
     for (Glyph& g : text.glyphs)
         if (g.texture) SDL_DestroyTexture(g.texture);
     for (int i = 0; i < text.fontCount; ++i)

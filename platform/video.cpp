@@ -314,40 +314,10 @@ SDL_Texture* OpaqueTwin(Job& job) {
     return Upload(opaque.get(), job.width, job.height, SDL_BLENDMODE_NONE);
 }
 
-// Gives a picture still waiting its texture, locked, so that it is decoded
-// straight into texture memory: no buffer to fill and copy. Without a
-// texture it is decoded into a buffer, and fails like one.
-void GiveTarget(Texture& t) {
-    {
-        std::lock_guard<std::mutex> lock(loader.mutex);
-        if (t.job->state != Job::Queued || t.job->target) return;
-    }
-    SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, t.width, t.height);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!tex) return;
-    if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
-        SDL_DestroyTexture(tex);
-        return;
-    }
-    // The loader takes a job under the same lock, so it sees the target.
-    std::lock_guard<std::mutex> lock(loader.mutex);
-    if (t.job->state != Job::Queued) {
-        SDL_UnlockTexture(tex);
-        SDL_DestroyTexture(tex);
-        return;
-    }
-    t.job->target = tex;
-    t.job->targetPixels = static_cast<uint32_t*>(pixels);
-    t.job->targetPitch = pitch;
-}
-
 // Turns a texture's decoded pixels into SDL textures; false when there is
 // nothing to draw (the decode or the memory failed, said on stderr).
 bool MakeReady(Texture& t) {
     if (!t.job) return t.texture != nullptr;
-    GiveTarget(t);
     std::shared_ptr<Job> job = std::move(t.job);
     const bool decoded = Finish(*job);
     if (job->target) {
@@ -394,10 +364,24 @@ bool Defer(const std::shared_ptr<Job>& job) {
 // it would take the cores from the first frame and the X server showing it.
 // Decoding runs on both threads; uploading on this one.
 void FinishLoading() {
-    // Every picture still waiting gets its texture first, so that both
-    // threads decode into texture memory.
-    for (Texture& t : video.textures)
-        if (t.job) GiveTarget(t);
+    // Each picture still waiting gets its texture first, locked, so that
+    // both threads decode straight into texture memory: no buffer to fill
+    // and copy, and each page is touched once, here, by SDL's clearing.
+    for (Texture& t : video.textures) {
+        if (!t.job || t.job->state != Job::Queued) continue;
+        SDL_Texture* tex = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, t.width, t.height);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!tex) continue;   // decoded into a buffer then, and failing like it
+        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            continue;
+        }
+        t.job->target = tex;
+        t.job->targetPixels = static_cast<uint32_t*>(pixels);
+        t.job->targetPitch = pitch;
+    }
     bool pending = false;
     for (const auto& job : loader.queue) pending = pending || job->state == Job::Queued;
     if (pending) {
