@@ -114,8 +114,9 @@ constexpr size_t RegionBytes = size_t{64} << 20;
 void* AllocateBig(size_t bytes);
 void FreeBig(void* block);
 long BigBlocksHandedOut();   // for plat::headless
-// Gives the memory of freed blocks back, once start-up's file buffers are
-// done with: the region keeps what it holds resident otherwise.
+// Once start-up's file buffers are done with: gives the memory of freed
+// blocks back (the region keeps what it holds resident otherwise), and has
+// later blocks backed by small pages.
 void TrimBigBlocks();
 // SDL's allocations go through the same two from here on; called before
 // SDL's first one, and never undone (its blocks outlive a session).

@@ -221,6 +221,9 @@ void TrimBigBlocks() {
         GiveBackPages(base, region.free[i].at, region.free[i].at + region.free[i].size);
     GiveBackPages(base, region.top, region.touched);
     region.touched = region.top;
+    // From here on a block is backed page by page: a huge page for a late
+    // small block would hold 2 MiB resident for it.
+    madvise(base, RegionBytes, MADV_NOHUGEPAGE);
 }
 
 long BigBlocksHandedOut() {
