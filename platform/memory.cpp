@@ -1,7 +1,7 @@
 // Big blocks: texture pixels (SDL's, through its allocator hooks) and whole
 // files. They come from one region the kernel may back with 2 MiB pages,
 // because fresh memory here costs a page fault a 4 KiB page (about 11 µs on
-// a virtual machine), and the pictures' ten megabytes alone took 20 ms of
+// a virtual machine), and the pictures' eight megabytes alone took 20 ms of
 // faults after the first frame. Small requests, and big ones the region
 // cannot hold, go to the C library as before.
 #include <SDL.h>
@@ -163,6 +163,15 @@ void Give(void* p) {
     // handed out twice.
 }
 
+// Whole pages inside [from, to) given back to the kernel; they read as
+// zeroes when next touched.
+void GiveBackPages(uint8_t* base, size_t from, size_t to) {
+    const size_t page = 4096;
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (to > from) madvise(base + from, to - from, MADV_DONTNEED);
+}
+
 void* SDLCALL SdlMalloc(size_t bytes) { return AllocateBig(bytes); }
 
 void* SDLCALL SdlCalloc(size_t count, size_t each) {
@@ -202,15 +211,6 @@ void FreeBig(void* p) {
         Give(p);
     else
         std::free(p);
-}
-
-// Whole pages inside [from, to) given back to the kernel; they read as
-// zeroes when next touched.
-void GiveBackPages(uint8_t* base, size_t from, size_t to) {
-    const size_t page = 4096;
-    from = (from + page - 1) / page * page;
-    to = to / page * page;
-    if (to > from) madvise(base + from, to - from, MADV_DONTNEED);
 }
 
 void TrimBigBlocks() {
