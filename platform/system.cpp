@@ -255,7 +255,7 @@ void SetWindowIcon() {
 // cursor theme's files to read) and show nothing in the first frame: the
 // window manager picks up the icon whenever it is set.
 void detail::FinishStartUp() {
-    if (!rt.window || sys.cursor) return;
+    if (!rt.window) return;   // once a session: the first Flip calls it
     SetWindowIcon();
     sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (sys.cursor) SDL_SetCursor(sys.cursor);
