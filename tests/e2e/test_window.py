@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The window as a window manager (openbox) sees it: title, an 800 x 600
-client area that cannot be resized or maximised, close and minimise
-allowed; and the close button and Alt+F4 both end the game with status 0.
+"""The window as a window manager (openbox) sees it: title, a WM_CLASS that
+names the menu entry's StartupWMClass, an 800 x 600 client area that cannot
+be resized or maximised, close and minimise allowed; and the close button
+and Alt+F4 both end the game with status 0.
 
 Usage: test_window.py GAME_BINARY SOURCE_DIR
 """
@@ -13,6 +14,20 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
 
+DESKTOP_FILE = os.path.join("data", "org.palvo.puzzle.desktop")
+
+
+def startup_wm_class(source):
+    """StartupWMClass of the menu entry's [Desktop Entry] group."""
+    group = None
+    with open(os.path.join(source, DESKTOP_FILE), encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and line.startswith("StartupWMClass="):
+                return line.split("=", 1)[1]
+    raise Failure("%s has no StartupWMClass" % DESKTOP_FILE)
 
 
 def close_button(s, game):
@@ -38,6 +53,13 @@ def test():
         check('WM_NAME(STRING) = "%s"' % TITLE in props, "WM_NAME is not %r" % TITLE)
         check('_NET_WM_NAME(UTF8_STRING) = "%s"' % TITLE in props,
               "_NET_WM_NAME is not %r" % TITLE)
+        # Docks match the class against StartupWMClass to find the window's
+        # menu entry, icon and name; the instance is the same name.
+        wm_class = startup_wm_class(source)
+        found = re.search(r'^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"$', props, re.M)
+        check(found and found.groups() == (wm_class, wm_class),
+              "WM_CLASS is %s, not %r twice as StartupWMClass says"
+              % (found.groups() if found else "not set", wm_class))
         check(game.update_geometry() == (WIDTH, HEIGHT), "client area is not 800 x 600")
         hints = s.run(["xprop", "-id", game.wid, "WM_NORMAL_HINTS"])
         low = re.search(r"minimum size: (\d+) by (\d+)", hints)
@@ -53,7 +75,7 @@ def test():
         s.run(["xdotool", "windowsize", game.wid, "1000", "700"])
         time.sleep(0.5)
         check(game.update_geometry() == (WIDTH, HEIGHT), "a resize request changed the size")
-        log("title, size, hints, allowed actions ok")
+        log("title, class, size, hints, allowed actions ok")
         # Set once the first frame is out, for the window manager to pick up.
         icon = lambda: s.run(["xprop", "-id", game.wid, "_NET_WM_ICON"])
         wait_until("the window's icon", lambda: re.search(r"64 x 64|= 64, 64,", icon()))
