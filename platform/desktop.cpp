@@ -1,23 +1,11 @@
 // The window among the desktop's others: its scale on HiDPI screens, full
-// screen, repainting while the game stands still, and bringing the running
-// copy to the front when the game is started again.
-// internal.h first: Xlib's macros (None, Success...) would clash with it.
-#include "platform/internal.h"
-
+// screen, and repainting while the game stands still.
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "platform/internal.h"
 
 namespace plat::detail {
 namespace {
@@ -30,52 +18,31 @@ struct Desktop {
 Desktop desktop;
 
 // The integer scale the desktop asks for: GDK_SCALE where set (as GTK
-// programs follow it), else the X resource Xft.dpi in steps of 96. A
-// Wayland compositor's output scale needs nothing here: SDL gives the
-// window a buffer that many times larger by itself.
-int AskedScale() {
+// programs follow it), else the X resource Xft.dpi. A Wayland compositor's
+// output scale needs nothing here: SDL gives the window a buffer that many
+// times larger by itself.
+int AskedScale()
+{
     const char* gdk = std::getenv("GDK_SCALE");
     if (gdk && *gdk) {
         const int s = std::atoi(gdk);
         if (s >= 1) return s > 4 ? 4 : s;
     }
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(rt.window, &info) || info.subsystem != SDL_SYSWM_X11) return 1;
-    const char* dpi = XGetDefault(info.info.x11.display, "Xft", "dpi");
-    if (!dpi) return 1;
-    const double value = std::atof(dpi);
-    const int s = static_cast<int>(std::lround(value / 96.0));
-    return s < 1 ? 1 : s > 4 ? 4 : s;
+    const int s = X11DesktopScale(rt.window);
+    return s >= 1 ? s : 1;
 }
 
 // Whether a full-screen window now sized width x height was taken out of
-// full screen by the window system: smaller than its display, and on X11
-// no longer in the window manager's full-screen state. (Entering, the
-// window only ever grows to the display's size.)
-bool WindowSystemLeftFullScreen(int width, int height) {
+// full screen by the window system: smaller than its display, and no
+// longer in the window manager's full-screen state. (Entering, the window
+// only ever grows to the display's size.)
+bool WindowSystemLeftFullScreen(int width, int height)
+{
     SDL_Rect bounds;
     const int display = SDL_GetWindowDisplayIndex(rt.window);
     if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
     if (width >= bounds.w && height >= bounds.h) return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(rt.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-    Display* d = info.info.x11.display;
-    const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
-    Atom type;
-    int format;
-    unsigned long items = 0, after;
-    unsigned char* data = nullptr;
-    bool inState = false;
-    if (XGetWindowProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_STATE", False), 0, 64,
-                           False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
-        data && format == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < items; ++i) inState = inState || atoms[i] == full;
-    }
-    if (data) XFree(data);
-    return !inState;
+    return X11FullScreenEnded(rt.window);
 }
 
 }  // namespace
@@ -88,10 +55,6 @@ void InitDesktop() {
         SDL_SetWindowPosition(rt.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     FitToWindow();
-}
-
-void ShutdownDesktop() {
-    desktop = Desktop{};
 }
 
 // The game's 800 x 600 drawn at the largest whole scale the window's pixels
@@ -140,83 +103,6 @@ void ShowLastFrameAgain() {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(rt.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
         SDL_RenderPresent(rt.renderer);
-}
-
-namespace {
-
-// The top-level window that process `pid` made, found by its _NET_WM_PID.
-Window WindowOfProcess(Display* d, Window parent, Atom pidAtom, long pid, int depth) {
-    Window root, up, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, parent, &root, &up, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            data && items == 1 && format == 32 &&
-            static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid)
-            found = children[i];
-        if (data) XFree(data);
-        // Window managers put each client window inside a frame of their own.
-        if (!found && depth < 2) found = WindowOfProcess(d, children[i], pidAtom, pid, depth + 1);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-// Asks the window manager to restore, raise and focus the window, the way
-// pagers and task bars do; without one, maps and raises it directly.
-void Raise(long pid) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return;
-    const Window root = DefaultRootWindow(d);
-    const Window w = WindowOfProcess(d, root, XInternAtom(d, "_NET_WM_PID", False), pid, 0);
-    if (w) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 1;   // from an application
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XMapRaised(d, w);
-        XSync(d, False);
-    }
-    XCloseDisplay(d);
-}
-
-}  // namespace
-
-// Only the X server is spoken to: the running copy takes no requests of
-// its own, so nobody else can make it do anything. A display that does not
-// answer is given a second, then left.
-void RaiseRunningCopy(long pid) {
-    if (pid <= 0) return;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    struct Done {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-    };
-    auto state = std::make_shared<Done>();
-    try {
-        std::thread([state, pid] {
-            Raise(pid);
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->done = true;
-            state->cv.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return;
-    }
-    std::unique_lock<std::mutex> lock(state->mutex);
-    state->cv.wait_for(lock, std::chrono::seconds(1), [&] { return state->done; });
 }
 
 }  // namespace plat::detail

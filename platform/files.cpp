@@ -1,5 +1,5 @@
-// Where assets are found, how their files are opened, and the one line a
-// file that will not load gets on stderr.
+// Where assets are found, how their files are read, and the one line a file
+// that will not load gets on stderr.
 #include <SDL.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -31,7 +32,8 @@ bool IsFolder(const std::string& path)
 }
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset or relative (the XDG
-// rule: a relative value is ignored).
+// rule: a relative value is ignored); a HOME that is not absolute gives way
+// to the passwd entry's.
 std::string UserDataFolder()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -56,7 +58,56 @@ std::string InstalledDataFolder()
     return folder;
 }
 
+int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
+               : errno == ENXIO ? LoadError::NotRegular : LoadError::Unreadable;
+        return -1;
+    }
+    struct stat st;
+    *error = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? LoadError::NotRegular
+           : static_cast<uint64_t>(st.st_size) > maxBytes ? LoadError::TooLarge
+           : LoadError::None;
+    if (*error != LoadError::None) {
+        close(fd);
+        return -1;
+    }
+    *size = static_cast<size_t>(st.st_size);
+    return fd;
+}
+
 }  // namespace
+
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", u);
+            out += octal;
+        }
+    }
+    return out;
+}
+
+void Complain(const std::string& what, const char* why)
+{
+    const std::string line = "palvo-puzzle: " + Printable(what) +
+                             (why && *why ? ": " + Printable(why) : std::string()) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
 
 const char* Describe(LoadError error)
 {
@@ -71,21 +122,25 @@ const char* Describe(LoadError error)
         case LoadError::WrongSize: return "wrong size for its tiles";
         case LoadError::NotMp3: return "no playable MP3 audio";
         case LoadError::NoMemory: return "out of memory";
-        case LoadError::Reported: return "cannot be loaded";
     }
     return "cannot be loaded";
+}
+
+void ReportLoadError(const std::string& path, LoadError error)
+{
+    Complain(path, Describe(error));
 }
 
 void FindAssetFolders()
 {
     files = Files{};
+    // The player's own pictures first: they are there to replace the game's.
+    const std::string user = UserDataFolder();
+    if (!user.empty() && IsFolder(user)) files.folders.push_back(user);
     files.folders.push_back("");   // relative paths from the working folder
-    for (const std::string& folder : {UserDataFolder(), InstalledDataFolder()}) {
-        if (folder.empty() || !IsFolder(folder)) continue;
-        bool seen = false;
-        for (const std::string& f : files.folders) seen = seen || f == folder;
-        if (!seen) files.folders.push_back(folder);
-    }
+    const std::string installed = InstalledDataFolder();
+    if (!installed.empty() && IsFolder(installed) && installed != user)
+        files.folders.push_back(installed);
 }
 
 const std::vector<std::string>& AssetFolders()
@@ -94,63 +149,36 @@ const std::vector<std::string>& AssetFolders()
     return files.folders;
 }
 
-void ReportLoadError(const std::string& path, LoadError error)
+std::string InFolder(size_t folder, const std::string& path)
 {
-    Complain(path.c_str(), Describe(error));
-}
-
-int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error)
-{
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-    // writer that may never come.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
-               : errno == ENXIO ? LoadError::NotRegular : LoadError::Unreadable;
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        *error = LoadError::NotRegular;
-        return -1;
-    }
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-        close(fd);
-        *error = LoadError::TooLarge;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    *error = LoadError::None;
-    return fd;
+    const std::string& base = AssetFolders().at(folder);
+    return base.empty() ? path : base + "/" + path;
 }
 
 LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes)
 {
     LoadError error;
-    const int fd = OpenRegularFile(path, maxBytes, &error);
+    size_t size = 0;
+    const int fd = OpenRegularFile(path, maxBytes, &error, &size);
     if (fd < 0) return error;
-    struct stat st;
-    fstat(fd, &st);
-    const size_t size = static_cast<size_t>(st.st_size);
-    bytes.data.reset(static_cast<uint8_t*>(AllocateBig(size)));
+    bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
     if (!bytes.data) {
         close(fd);
         return LoadError::NoMemory;
     }
-    // A file cut short while we read it just decodes as damaged.
+    // A regular file never blocks; a file cut short while we read it just
+    // decodes as damaged.
     size_t have = 0;
+    bool failed = false;
     while (have < size) {
         const ssize_t n = read(fd, bytes.data.get() + have, size - have);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return LoadError::Unreadable;
-        }
-        if (n == 0) break;
+        failed = n < 0;
+        if (n <= 0) break;
         have += static_cast<size_t>(n);
     }
     close(fd);
+    if (failed) return LoadError::Unreadable;
     bytes.size = have;
     return LoadError::None;
 }

@@ -159,8 +159,7 @@ int PumpMessages() {
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
-    // Tests never wait for a focus that no one will give back.
-    if (Away() && !input.quit && !headlessState.enabled) {
+    if (Away() && !input.quit) {
         // Blocks without a timeout: no CPU and no wake-ups until the window
         // is back or closed. The clock runs on meanwhile.
         PauseSound();

@@ -1,47 +1,29 @@
 // Settings, life cycle, the one-copy lock, clock and random numbers.
 #include <SDL.h>
 #include <dirent.h>
-#include <png.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <chrono>
-#include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <random>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
-#include "window_icon.h"
 
 namespace plat::detail {
 
 Settings settings;
 Runtime rt;
-
-void Complain(const char* what, const char* why) {
-    if (why && *why)
-        std::fprintf(stderr, "palvo-puzzle: %s: %s\n", what, why);
-    else
-        std::fprintf(stderr, "palvo-puzzle: %s\n", what);
-}
 
 }  // namespace plat::detail
 
@@ -53,7 +35,7 @@ namespace {
 struct System {
     std::mt19937 random{std::random_device{}()};
     uint64_t startTicks = 0;
-    int lockFd = -1;
+    std::vector<int> lockFds;
     SDL_Cursor* cursor = nullptr;
 };
 System sys;
@@ -73,19 +55,6 @@ void SilenceAlsa() {
     if (set) set(IgnoreAlsa);
 }
 
-// Losing the X server (killed, or the window force-quit) ends the game with
-// status 1. Xlib's own handler would print and call exit(), which runs
-// static destructors while the audio thread still plays from them; leaving
-// at once touches nothing.
-void LeaveOnLostDisplay() {
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11) return;
-    using IoHandler = int (*)(void*);
-    auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"));
-    if (set) set([](void*) -> int { _exit(1); });
-    dlclose(x11);
-}
-
 // --- The one-copy lock ---
 
 // A folder only this user can write: a real folder (no link), ours, with
@@ -99,26 +68,29 @@ bool PrivateFolder(const std::string& path, bool create) {
 
 struct LockFolder {
     std::string path;
-    bool create;   // ours to make (with its parent) when missing
+    bool create;    // ours to make (with its parent) when missing
+    bool standIn;   // used only where the temporary folder's could not be
 };
 
-// The folders the lock may live in, best first: the session's runtime
-// folder, then a private one in the temporary folder, then one in the
-// user's cache. Another
-// user can plant or hold nothing in any of them.
+// Where the lock may live. A copy holds the lock in each place of the
+// first two that it can use, so copies started with and without
+// XDG_RUNTIME_DIR still meet in the temporary folder's: the session's
+// runtime folder, when set; a private folder in the temporary folder; and
+// only where that cannot be had, one in the user's cache. Another user can
+// plant or hold nothing in any of them.
 std::vector<LockFolder> LockFolders() {
     std::vector<LockFolder> folders;
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (runtimeDir && runtimeDir[0] == '/') folders.push_back({runtimeDir, false});
+    if (runtimeDir && runtimeDir[0] == '/') folders.push_back({runtimeDir, false, false});
     const char* tmp = std::getenv("TMPDIR");
     const std::string temp = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    folders.push_back({temp + "/palvo-puzzle-" + std::to_string(geteuid()), true});
+    folders.push_back({temp + "/palvo-puzzle-" + std::to_string(geteuid()), true, false});
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     if (cache && cache[0] == '/')
-        folders.push_back({std::string(cache) + "/palvo-puzzle", true});
+        folders.push_back({std::string(cache) + "/palvo-puzzle", true, true});
     else if (home && home[0] == '/')
-        folders.push_back({std::string(home) + "/.cache/palvo-puzzle", true});
+        folders.push_back({std::string(home) + "/.cache/palvo-puzzle", true, true});
     return folders;
 }
 
@@ -146,10 +118,17 @@ long LockHolder(int fd) {
     return n > 0 ? std::strtol(text, nullptr, 10) : 0;
 }
 
+void ReleaseInstanceLock() {
+    for (int fd : sys.lockFds) close(fd);
+    sys.lockFds.clear();
+}
+
 // 1 when the lock is held, 0 when another copy holds it (its process id in
 // *holder), -1 when no private place for it could be had.
 int TakeInstanceLock(long* holder) {
+    bool tempHeld = false;
     for (const LockFolder& place : LockFolders()) {
+        if (place.standIn && tempHeld) break;
         const std::string& folder = place.path;
         // A missing parent (~/.cache) is made private too; an existing one
         // is left as it is.
@@ -163,103 +142,52 @@ int TakeInstanceLock(long* holder) {
             const bool busy = errno == EWOULDBLOCK;
             if (busy) *holder = LockHolder(fd);
             close(fd);
-            if (busy) return 0;
-            continue;
+            if (!busy) continue;
+            ReleaseInstanceLock();
+            return 0;
         }
         const std::string pid = std::to_string(getpid()) + "\n";
         if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
             // A lock without its process id still keeps a second copy out.
         }
-        sys.lockFd = fd;
-        return 1;
+        sys.lockFds.push_back(fd);
+        tempHeld = tempHeld || place.create;
     }
-    return -1;
-}
-
-void ReleaseInstanceLock() {
-    if (sys.lockFd >= 0) close(sys.lockFd);
-    sys.lockFd = -1;
+    return sys.lockFds.empty() ? -1 : 1;
 }
 
 // While the video starts, a display, session bus or input method that never
 // answers can hold SDL_Init for ever, with the one-copy lock taken and no
-// window shown. Meanwhile a thread of its own takes SIGTERM and SIGINT
-// (SDL's handlers would only note them for a frame loop that never comes)
-// and ends the process, and after a few seconds says why it is waiting.
-class StartWatch {
-public:
+// window shown. Meanwhile SIGTERM and SIGINT end the process at once (SDL's
+// own handlers would only note them for a frame loop that never comes), and
+// after five seconds one line says why it is waiting.
+struct StartWatch {
+    struct sigaction term{}, interrupt{}, alarm{};
     StartWatch() {
-        sigset_t quit;
-        sigemptyset(&quit);
-        sigaddset(&quit, SIGTERM);
-        sigaddset(&quit, SIGINT);
-        sigaddset(&quit, SIGUSR2);   // from the destructor: the start is over
-        pthread_sigmask(SIG_BLOCK, &quit, &saved_);
-        try {
-            thread_ = std::thread([this, quit] { Watch(quit); });
-        } catch (const std::system_error&) {
-            // No thread to spare: start unwatched, as before.
-            pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-        }
+        struct sigaction leave{}, say{};
+        leave.sa_handler = [](int) { _exit(0); };
+        sigaction(SIGTERM, &leave, &term);
+        sigaction(SIGINT, &leave, &interrupt);
+        say.sa_handler = [](int) {
+            static const char line[] =
+                "palvo-puzzle: still waiting for the display to open the window: the display, "
+                "the session bus or an input method does not answer\n";
+            if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {}
+        };
+        sigaction(SIGALRM, &say, &alarm);
+        ::alarm(5);
     }
     ~StartWatch() {
-        over_ = true;
-        if (!thread_.joinable()) return;
-        pthread_kill(thread_.native_handle(), SIGUSR2);
-        thread_.join();
-        // A signal that came as the start ended now reaches SDL's handler.
-        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+        ::alarm(0);
+        sigaction(SIGALRM, &alarm, nullptr);
+        sigaction(SIGTERM, &term, nullptr);
+        sigaction(SIGINT, &interrupt, nullptr);
     }
     StartWatch(const StartWatch&) = delete;
     StartWatch& operator=(const StartWatch&) = delete;
-
-private:
-    void Watch(sigset_t quit) {
-        const timespec tick{0, 100 * 1000 * 1000};
-        for (int ticks = 0; !over_; ++ticks) {
-            const int sig = sigtimedwait(&quit, nullptr, &tick);
-            if (sig == SIGTERM || sig == SIGINT) _exit(0);
-            if (ticks == 50)
-                Complain("still waiting for the display to open the window",
-                         "the display, the session bus or an input method does not answer");
-        }
-    }
-
-    std::atomic<bool> over_{false};
-    sigset_t saved_;
-    std::thread thread_;
 };
 
-// The desktop icon's art on the window, for task bars and switchers.
-void SetWindowIcon() {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, kEmbedded, sizeof kEmbedded)) return;
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-    if (png_image_finish_read(&image, nullptr, pixels.data(), int(image.width) * 4, nullptr)) {
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-            pixels.data(), int(image.width), int(image.height), 32, int(image.width) * 4,
-            SDL_PIXELFORMAT_ARGB8888);
-        if (icon) {
-            SDL_SetWindowIcon(rt.window, icon);
-            SDL_FreeSurface(icon);
-        }
-    }
-    png_image_free(&image);
-}
-
 }  // namespace
-
-// The window's icon and arrow cursor cost about 2 ms (a PNG to decode, the
-// cursor theme's files to read) and show nothing in the first frame: the
-// window manager picks up the icon whenever it is set.
-void detail::FinishStartUp() {
-    if (!rt.window) return;   // once a session: the first Flip calls it
-    SetWindowIcon();
-    sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    if (sys.cursor) SDL_SetCursor(sys.cursor);
-}
 
 namespace {
 
@@ -311,7 +239,6 @@ void ComplainNoWindow(const char* why) {
 }
 
 void UndoInit() {
-    ShutdownDesktop();
     ShutdownSound();
     ShutdownVideo();
     ShutdownText();
@@ -327,17 +254,19 @@ void UndoInit() {
 
 }  // namespace
 
-void SetWindowed(bool) {}   // the game is always windowed
+// Kept for the start-up's settings: the game always starts windowed (F11
+// is the player's), and the layer never writes a log.
+void SetWindowed(bool) {}
 
-void SetScreenMode(int width, int height, int /*depth*/, int refreshHz) {
+// The depth is always 32 and the pace follows the display.
+void SetScreenMode(int width, int height, int /*depth*/, int /*refreshHz*/) {
     if (width > 0 && height > 0 && width <= 16384 && height <= 16384) {
         settings.width = width;
         settings.height = height;
     }
-    settings.refreshHz = refreshHz;
 }
 
-void SetLogFile(bool) {}    // the layer never writes a log
+void SetLogFile(bool) {}
 
 void SetBackgroundColour(int r, int g, int b) {
     auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
@@ -351,37 +280,19 @@ void SetWindowTitle(const char* title) {
     if (rt.window) SDL_SetWindowTitle(rt.window, settings.title);
 }
 
-// Start-up work the game has no use for, skipped only where the user has
-// not asked for it: Xlib parses the whole Compose table when the window is
-// made (about 15 ms), for composing typed characters, and the game takes no
-// typed text; and with no session bus at its usual place, libdbus would
-// fork to launch one, for SDL to ask it about a screensaver that the player,
-// who moves the mouse all game long, never triggers.
-void SkipUnusedStartUpWork() {
-    // Only where the window will be an X11 one: Wayland's keyboard library
-    // reads the same variable and cannot map /dev/null.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const bool x11Only = (!wayland || !*wayland) || (driver && !std::strcmp(driver, "x11"));
-    if (x11Only && !std::getenv("XCOMPOSEFILE")) setenv("XCOMPOSEFILE", "/dev/null", 0);
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && runtimeDir && runtimeDir[0] == '/') {
-        const std::string bus = std::string(runtimeDir) + "/bus";
-        struct stat st;
-        if (stat(bus.c_str(), &st) != 0)
-            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 0);
-    }
+// Descriptors 0-2 on /dev/null where they were closed: otherwise the lock
+// file could become stderr, and every library's complaint be written over
+// the process id in it.
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
 }
 
 int Init() {
     if (rt.initialised) return 0;
-    UseBigBlocksForSdl();
+    OpenStandardDescriptors();
     SDL_LogSetOutputFunction(SilentLog, nullptr);
-    SkipUnusedStartUpWork();
-
-    if (headlessState.enabled) {
-        ApplyHeadlessHints();
-    } else if (!std::getenv("SDL_VIDEODRIVER")) {
+    if (!std::getenv("SDL_VIDEODRIVER")) {
         // Native Wayland where the session has it, X11 otherwise. Named
         // outright: without a display SDL would quietly fall back to its
         // offscreen driver, and the game would run in a window nobody can see.
@@ -389,32 +300,29 @@ int Init() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     }
 
-    if (!headlessState.enabled || headlessState.singleInstance) {
-        long holder = 0;
-        const int lock = TakeInstanceLock(&holder);
-        if (lock == 0) {
-            char why[64] = "";
-            if (holder > 0) std::snprintf(why, sizeof why, "process %ld", holder);
-            Complain("another copy is already running", why);
-            RaiseRunningCopy(holder);
-            return -1;
-        }
-        if (lock < 0)
-            Complain("no private folder for the one-copy lock", "a second copy would not be stopped");
+    long holder = 0;
+    const int lock = TakeInstanceLock(&holder);
+    if (lock == 0) {
+        Complain("another copy is already running",
+                 holder > 0 ? ("process " + std::to_string(holder)).c_str() : nullptr);
+        X11RaiseRunningCopy(holder);
+        return -1;
     }
+    if (lock < 0)
+        Complain("no private folder for the one-copy lock", "a second copy would not be stopped");
 
     FindAssetFolders();
-    InitText();   // looks for the font while the window is being made
-    int videoFailed;
-    {
+    // SDL's signal handlers come with its events; the watch stands in for
+    // them while the video starts, and gives them back.
+    int videoFailed = SDL_Init(SDL_INIT_EVENTS);
+    if (videoFailed == 0) {
         StartWatch watch;
-        videoFailed = SDL_Init(SDL_INIT_VIDEO);
+        videoFailed = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
     if (videoFailed != 0) {
-        char why[256];
-        std::snprintf(why, sizeof why, "%s", SDL_GetError());
+        const std::string why = SDL_GetError();
         UndoInit();
-        ComplainNoWindow(why);
+        ComplainNoWindow(why.c_str());
         return -1;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -426,17 +334,19 @@ int Init() {
                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (rt.window) rt.renderer = CreateRenderer(rt.window);
     if (!rt.window || !rt.renderer) {
-        char why[256];
-        std::snprintf(why, sizeof why, "%s", SDL_GetError());
+        const std::string why = SDL_GetError();
         UndoInit();
-        Complain("cannot create the window", why);
+        Complain("cannot create the window", why.c_str());
         return -1;
     }
-    InitVideo();   // first: it readies the window's pixels for the first frame
-    LeaveOnLostDisplay();
+    X11LeaveOnLostDisplay(rt.window);
+    InitVideo();
     InitDesktop();
+    sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (sys.cursor) SDL_SetCursor(sys.cursor);
     SDL_ShowWindow(rt.window);
 
+    InitText();
     InitInput();
     SilenceAlsa();
     InitSound();
@@ -459,7 +369,6 @@ void GetScreenState(int* width, int* height, int* depth) {
 }
 
 int32_t GetMilliseconds() {
-    if (headlessState.enabled && headlessState.fixedClock) return headlessState.ms & 0x7fffffff;
     if (!rt.initialised) return 0;
     return static_cast<int32_t>((SDL_GetTicks64() - sys.startTicks) & 0x7fffffffu);
 }

@@ -1,26 +1,19 @@
-// Text in the Japanese gothic default font, unantialiased. Text is drawn
-// glyph by glyph from a cache of rendered glyphs, so a text that changes
-// every second (the countdown) costs no rendering and no allocation once its
-// few glyphs have been seen.
+// Text in the Japanese gothic default font, unantialiased, through SDL_ttf.
+// Each text is rendered once and kept as a texture while it is in use, so a
+// steady frame renders and allocates nothing; the countdown turns one entry
+// over a second.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -32,58 +25,43 @@ namespace {
 
 constexpr int DefaultFontSize = 16;
 constexpr int FontSlots = 8;
-constexpr int GlyphSlots = 256;   // far more than the game's texts hold
+constexpr int TextSlots = 16;   // the game shows at most three texts at once
+constexpr size_t MaxCachedBytes = 128;
+
+// Debian's IPAGothic, the metric twin of the game's face: where it lives,
+// fontconfig need not read its whole configuration to name this same file.
+const char* const KnownFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 struct OpenFont {
     int size;
-    TTF_Font* font;  // nullptr when that size failed to open: not retried
+    TTF_Font* font;   // nullptr when that size failed to open: not retried
 };
-struct Glyph {
-    uint32_t codepoint;
+
+// A rendered text (texture set) or a measured one (width set).
+struct Entry {
+    char text[MaxCachedBytes];
     int size;
     Colour colour;
-    SDL_Texture* texture;  // a line-high box with the glyph at its pen origin
+    SDL_Texture* texture;
     int w, h;
-    int offset;            // where the box starts relative to the pen
-    int advance;
-    uint64_t lastUse;      // 0: empty slot
-};
-
-// How long the first text waits for the font search. It normally takes a
-// few milliseconds; a broken fontconfig set-up can take forever, and then
-// the game draws without text rather than freeze.
-constexpr auto FontWaitLimit = std::chrono::milliseconds(1500);
-const char* const KnownFonts[] = {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"};
-
-// The font search (fontconfig reads its whole configuration) runs beside
-// the window's creation and publishes its answer once.
-struct FontSearch {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    char path[PATH_MAX] = "";
-    int faceIndex = 0;
+    uint64_t lastUse;   // 0: empty slot
 };
 
 struct Text {
     bool ttfReady = false;
-    bool fontKnown = false;     // the search's answer has been taken
-    bool gaveUpWaiting = false; // the first wait timed out: never wait again
     char fontPath[PATH_MAX] = "";
     int fontFaceIndex = 0;
     OpenFont fonts[FontSlots] = {};
     int fontCount = 0;
     int fontSize = DefaultFontSize;
-    Glyph glyphs[GlyphSlots] = {};
+    Entry drawn[TextSlots] = {};
+    Entry measured[TextSlots] = {};
     uint64_t useClock = 0;
-    int renderCount = 0;
 };
 Text text;
-// Shared with a search thread that may outlive a shutdown (it cannot be
-// stopped), so it is never freed.
-FontSearch* search = nullptr;
 
-bool CoversJapanese(FcPattern* font) {
+bool CoversJapanese(FcPattern* font)
+{
     FcCharSet* chars = nullptr;
     if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
     // Kana and a kanji of the game's own texts.
@@ -92,76 +70,53 @@ bool CoversJapanese(FcPattern* font) {
     return true;
 }
 
-// One fontconfig match, not a scan of every font: start-up time matters.
 // Debian's fontconfig has no alias for the Windows gothic face, so ask for
 // its metric twin IPAGothic in Japanese and check that the answer really
 // has Japanese glyphs; otherwise take any Japanese face, else whatever
 // fontconfig offers (Latin text still shows).
-void FindFont(char* fontPath, size_t pathSize, int* fontFaceIndex) {
-    fontPath[0] = '\0';
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return;
-    const char* queries[] = {"IPAGothic:lang=ja", ":lang=ja"};
-    for (const char* query : queries) {
+void FindFont()
+{
+    // fontconfig would wait for ever on a configuration that is a FIFO.
+    const char* config = std::getenv("FONTCONFIG_FILE");
+    struct stat st;
+    if (config && *config && config[0] == '/' && (stat(config, &st) != 0 || !S_ISREG(st.st_mode))) {
+        Complain(config, "not a regular file: text is not drawn");
+        return;
+    }
+    FcConfig* fc = FcInitLoadConfigAndFonts();
+    if (!fc) return;
+    for (const char* query : {"IPAGothic:lang=ja", ":lang=ja"}) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(query));
         if (!pattern) continue;
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcConfigSubstitute(fc, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPattern* match = FcFontMatch(fc, pattern, &result);
         FcPatternDestroy(pattern);
         if (!match) continue;
         FcChar8* file = nullptr;
-        int index = 0;
         const bool japanese = CoversJapanese(match);
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            (japanese || fontPath[0] == '\0')) {
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-            std::snprintf(fontPath, pathSize, "%s", reinterpret_cast<const char*>(file));
-            *fontFaceIndex = index;
+            (japanese || text.fontPath[0] == '\0')) {
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &text.fontFaceIndex) != FcResultMatch)
+                text.fontFaceIndex = 0;
+            std::snprintf(text.fontPath, sizeof text.fontPath, "%s", reinterpret_cast<const char*>(file));
         }
         FcPatternDestroy(match);
         if (japanese) break;
     }
-    FcConfigDestroy(config);
-}
-
-void Search(FontSearch* s) {
-    char path[PATH_MAX];
-    int index = 0;
-    FindFont(path, sizeof path, &index);
-    std::lock_guard<std::mutex> lock(s->mutex);
-    std::snprintf(s->path, sizeof s->path, "%s", path);
-    s->faceIndex = index;
-    s->finished = true;
-    s->done.notify_all();
-}
-
-// Takes the search's answer once it is there. The first call waits a
-// little for it; after that a search still running is left alone and text
-// stays undrawn until it ends.
-bool FontKnown() {
-    if (text.fontKnown) return true;
-    if (!search) return false;
-    std::unique_lock<std::mutex> lock(search->mutex);
-    if (!search->finished && !text.gaveUpWaiting &&
-        !search->done.wait_for(lock, FontWaitLimit, [] { return search->finished; }))
-        text.gaveUpWaiting = true;
-    if (!search->finished) return false;
-    std::snprintf(text.fontPath, sizeof text.fontPath, "%s", search->path);
-    text.fontFaceIndex = search->faceIndex;
-    text.fontKnown = true;
-    return true;
+    FcConfigDestroy(fc);
 }
 
 // Each size is opened once and kept for the run.
-TTF_Font* CurrentFont() {
-    if (!text.ttfReady || !FontKnown() || text.fontPath[0] == '\0') return nullptr;
+TTF_Font* CurrentFont()
+{
+    if (!text.ttfReady || text.fontPath[0] == '\0') return nullptr;
     for (int i = 0; i < text.fontCount; ++i)
         if (text.fonts[i].size == text.fontSize) return text.fonts[i].font;
     int slot = text.fontCount;
     if (text.fontCount == FontSlots) {
-        slot = FontSlots - 1;  // a game that uses this many sizes: recycle one
+        slot = FontSlots - 1;   // a game that uses this many sizes: recycle one
         if (text.fonts[slot].font) TTF_CloseFont(text.fonts[slot].font);
     } else {
         ++text.fontCount;
@@ -175,165 +130,128 @@ TTF_Font* CurrentFont() {
     return font;
 }
 
-SDL_Color ToSdl(Colour c) {
-    return SDL_Color{static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                     static_cast<Uint8>(c), 255};
-}
-
-// One UTF-8 character from text (at most `left` bytes); malformed bytes
-// read as U+FFFD one at a time, so no input stops the walk.
-int NextCodepoint(const char* text, size_t left, uint32_t* codepoint) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const int length = p[0] < 0x80 ? 1 : (p[0] >> 5) == 6 ? 2 : (p[0] >> 4) == 14 ? 3
-                     : (p[0] >> 3) == 30 ? 4 : 0;
-    bool valid = length > 0 && size_t(length) <= left;
-    uint32_t c = length == 1 ? p[0] : length == 2 ? p[0] & 0x1Fu : length == 3 ? p[0] & 0x0Fu : p[0] & 0x07u;
-    for (int i = 1; valid && i < length; ++i) {
-        valid = (p[i] >> 6) == 2;
-        c = c << 6 | (p[i] & 0x3Fu);
-    }
-    *codepoint = valid ? c : 0xFFFDu;
-    return valid ? length : 1;
-}
-
-// Pen advance and left bearing of a glyph; SDL_ttf keeps the metrics of
-// glyphs it has seen, so asking again costs nothing.
-void Metrics(TTF_Font* font, uint32_t codepoint, int* advance, int* offset) {
-    int minx = 0, maxx = 0, miny = 0, maxy = 0;
-    *advance = 0;
-    if (TTF_GlyphMetrics32(font, codepoint, &minx, &maxx, &miny, &maxy, advance) != 0) *advance = 0;
-    *offset = minx < 0 ? minx : 0;
-}
-
-Glyph* GlyphFor(TTF_Font* font, uint32_t codepoint, Colour colour) {
-    Glyph* oldest = &text.glyphs[0];
-    for (Glyph& g : text.glyphs) {
-        if (g.lastUse && g.codepoint == codepoint && g.size == text.fontSize && g.colour == colour) {
-            g.lastUse = text.useClock;
-            return &g;
+// The entry for (string, size, colour) if it is there, else the slot to
+// reuse (emptied). Texts too long to keep get no entry.
+Entry* Find(Entry (&entries)[TextSlots], const char* string, size_t length, Colour colour, bool* hit)
+{
+    *hit = false;
+    if (length >= MaxCachedBytes) return nullptr;
+    ++text.useClock;
+    Entry* oldest = &entries[0];
+    for (Entry& e : entries) {
+        if (e.lastUse && e.size == text.fontSize && e.colour == colour &&
+            std::strncmp(e.text, string, length) == 0 && e.text[length] == '\0') {
+            e.lastUse = text.useClock;
+            *hit = true;
+            return &e;
         }
-        if (g.lastUse < oldest->lastUse) oldest = &g;
+        if (e.lastUse < oldest->lastUse) oldest = &e;
     }
-    Glyph& g = *oldest;
-    if (g.texture) SDL_DestroyTexture(g.texture);
-    g = Glyph{codepoint, text.fontSize, colour, nullptr, 0, 0, 0, 0, text.useClock};
-    Metrics(font, codepoint, &g.advance, &g.offset);
-    ++text.renderCount;
-    if (SDL_Surface* surface = TTF_RenderGlyph32_Solid(font, codepoint, ToSdl(colour))) {
-        g.texture = SDL_CreateTextureFromSurface(rt.renderer, surface);
-        g.w = surface->w;
-        g.h = surface->h;
-        SDL_FreeSurface(surface);
-        if (g.texture) SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
-    }
-    return &g;
+    if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+    *oldest = Entry{};
+    std::memcpy(oldest->text, string, length);
+    oldest->text[length] = '\0';
+    oldest->size = text.fontSize;
+    oldest->colour = colour;
+    oldest->lastUse = text.useClock;
+    return oldest;
 }
 
 }  // namespace
 
 namespace detail {
 
-void InitText() {
+void InitText()
+{
     text = Text{};
     text.ttfReady = TTF_Init() == 0;
     if (!text.ttfReady) return;
-    // Where Debian's IPAGothic (the metric twin of the game's face) lives,
-    // the search is not needed at all: fontconfig would only read its whole
-    // configuration to name this same file.
-    for (const char* known : KnownFonts) {
-        if (headlessState.searchFonts) break;
-        struct stat st;
-        if (stat(known, &st) == 0 && S_ISREG(st.st_mode) && access(known, R_OK) == 0) {
-            std::snprintf(text.fontPath, sizeof text.fontPath, "%s", known);
-            text.fontKnown = true;
-            return;
-        }
-    }
-    // A search left running by an earlier run keeps its own record.
-    if (!search || search->finished) {
-        delete search;
-        search = new (std::nothrow) FontSearch;
-        if (!search) return;
-        try {
-            std::thread(Search, search).detach();
-        } catch (const std::system_error&) {
-            Search(search);   // no thread to be had: search here instead
-        }
-    }
+    if (access(KnownFont, R_OK) == 0)
+        std::snprintf(text.fontPath, sizeof text.fontPath, "%s", KnownFont);
+    else
+        FindFont();
 }
 
-void ShutdownText() {
-    for (Glyph& g : text.glyphs)
-        if (g.texture) SDL_DestroyTexture(g.texture);
+void ShutdownText()
+{
+    for (Entry& e : text.drawn)
+        if (e.texture) SDL_DestroyTexture(e.texture);
     for (int i = 0; i < text.fontCount; ++i)
         if (text.fonts[i].font) TTF_CloseFont(text.fonts[i].font);
     if (text.ttfReady) TTF_Quit();
     text = Text{};
 }
 
-int GlyphRenders() { return text.renderCount; }
-
 }  // namespace detail
 
-void SetFontSize(int pixels) {
+void SetFontSize(int pixels)
+{
     if (pixels >= 1 && pixels <= 1000) text.fontSize = pixels;
 }
 
-Colour MakeColour(int r, int g, int b) {
+Colour MakeColour(int r, int g, int b)
+{
     auto clamp = [](int v) { return static_cast<Colour>(v < 0 ? 0 : v > 255 ? 255 : v); };
     return clamp(r) << 16 | clamp(g) << 8 | clamp(b);
 }
 
-void DrawText(int x, int y, const char* string, Colour colour) {
-    if (!string || !rt.renderer) return;
+void DrawText(int x, int y, const char* string, Colour colour)
+{
+    if (!string || !*string || !rt.renderer) return;
     TTF_Font* font = CurrentFont();
     if (!font) return;
-    ++text.useClock;
-    size_t left = std::strlen(string);
-    int pen = x;
-    while (left > 0) {
-        uint32_t codepoint;
-        const int used = NextCodepoint(string, left, &codepoint);
-        string += used;
-        left -= size_t(used);
-        const Glyph* g = GlyphFor(font, codepoint, colour);
-        if (g->texture) {
-            SDL_Rect dest{pen + g->offset, y, g->w, g->h};
-            SDL_RenderCopy(rt.renderer, g->texture, nullptr, &dest);
+    bool hit;
+    Entry* e = Find(text.drawn, string, std::strlen(string), colour, &hit);
+    SDL_Texture* texture = hit ? e->texture : nullptr;
+    int w = hit ? e->w : 0, h = hit ? e->h : 0;
+    if (!hit) {
+        const SDL_Color c{Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255};
+        if (SDL_Surface* surface = TTF_RenderUTF8_Solid(font, string, c)) {
+            texture = SDL_CreateTextureFromSurface(rt.renderer, surface);
+            w = surface->w;
+            h = surface->h;
+            SDL_FreeSurface(surface);
         }
-        pen += g->advance;
+        if (e) {
+            e->texture = texture;
+            e->w = w;
+            e->h = h;
+        }
     }
+    if (texture) {
+        const SDL_Rect dest{x, y, w, h};
+        SDL_RenderCopy(rt.renderer, texture, nullptr, &dest);
+    }
+    if (!e && texture) SDL_DestroyTexture(texture);   // too long to keep
 }
 
-void DrawFormattedText(int x, int y, Colour colour, const char* format, ...) {
+void DrawFormattedText(int x, int y, Colour colour, const char* format, ...)
+{
     if (!format) return;
     char buffer[512];
     va_list args;
     va_start(args, format);
     const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (n < 0) return;
-    DrawText(x, y, buffer, colour);
+    if (n >= 0) DrawText(x, y, buffer, colour);
 }
 
-// The pen's travel over the text, which is where DrawText stops drawing.
-int GetTextWidth(const char* string, int length) {
+int GetTextWidth(const char* string, int length)
+{
     if (!string || length <= 0) return 0;
     TTF_Font* font = CurrentFont();
     if (!font) return 0;
-    size_t left = strnlen(string, size_t(length));
-    int width = 0;
-    while (left > 0) {
-        uint32_t codepoint;
-        const int used = NextCodepoint(string, left, &codepoint);
-        string += used;
-        left -= size_t(used);
-        int advance, offset;
-        Metrics(font, codepoint, &advance, &offset);
-        width += advance;
-    }
-    return width;
+    char copy[512];
+    const size_t n = strnlen(string, std::min<size_t>(size_t(length), sizeof copy - 1));
+    std::memcpy(copy, string, n);
+    copy[n] = '\0';
+    bool hit;
+    Entry* e = Find(text.measured, copy, n, 0, &hit);
+    if (hit) return e->w;
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, copy, &w, &h) != 0) w = 0;
+    if (e) e->w = w;
+    return w;
 }
-
 
 }  // namespace plat

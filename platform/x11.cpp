@@ -1,0 +1,176 @@
+// What SDL does not offer, asked of the X server directly: leaving at once
+// when the server is lost, the desktop's Xft.dpi, whether the window manager still has the window in full screen,
+// and bringing the running copy's window to the front.
+// internal.h first: Xlib's macros (None, Success...) would clash with it.
+#include "platform/internal.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace plat::detail {
+namespace {
+
+// The window's X connection, or false when it is not an X11 window.
+bool X11Window(SDL_Window* window, Display** display, Window* xwindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+
+// The first 32-bit items of a window's property; empty when it has none.
+std::basic_string<long> Property32(Display* d, Window w, Atom property, Atom type)
+{
+    Atom actual;
+    int format = 0;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    std::basic_string<long> values;
+    if (XGetWindowProperty(d, w, property, 0, 64, False, type, &actual, &format, &items, &after,
+                           &data) == Success && data && format == 32)
+        values.assign(reinterpret_cast<const long*>(data), items);
+    if (data) XFree(data);
+    return values;
+}
+
+std::string TextProperty(Display* d, Window w, Atom property)
+{
+    XTextProperty text{};
+    std::string value;
+    if (XGetTextProperty(d, w, &text, property) && text.value && text.format == 8)
+        value.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+    if (text.value) XFree(text.value);
+    return value;
+}
+
+// The class SDL gives our windows: SDL_VIDEO_X11_WMCLASS, else the
+// executable's name.
+std::string OurClass()
+{
+    const char* set = std::getenv("SDL_VIDEO_X11_WMCLASS");
+    if (set && *set) return set;
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "palvo-puzzle";
+    exe[n] = '\0';
+    const char* slash = std::strrchr(exe, '/');
+    return slash ? slash + 1 : exe;
+}
+
+// A top-level window of the running copy: its _NET_WM_PID, its WM_CLASS
+// and its WM_CLIENT_MACHINE all ours, so another client that claims the
+// pid is not raised in its place.
+bool IsRunningCopy(Display* d, Window w, long pid, const std::string& host, const std::string& cls)
+{
+    const std::basic_string<long> pids =
+        Property32(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
+    if (pids.size() != 1 || pids[0] != pid) return false;
+    XClassHint hint{};
+    bool ours = false;
+    if (XGetClassHint(d, w, &hint)) ours = hint.res_class && cls == hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return ours && TextProperty(d, w, XA_WM_CLIENT_MACHINE) == host;
+}
+
+Window FindRunningCopy(Display* d, Window parent, long pid, const std::string& host,
+                       const std::string& cls, int depth)
+{
+    Window root, up, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, parent, &root, &up, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        if (IsRunningCopy(d, children[i], pid, host, cls)) found = children[i];
+        // Window managers put each client window inside a frame of their own.
+        else if (depth < 2) found = FindRunningCopy(d, children[i], pid, host, cls, depth + 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+// Losing the X server (killed, or the window force-quit) ends the game with
+// status 1. Xlib's own handler would print and call exit(), which runs
+// static destructors while the audio thread still plays from them; leaving
+// at once touches nothing.
+void X11LeaveOnLostDisplay(SDL_Window* window)
+{
+    Display* d;
+    Window w;
+    if (X11Window(window, &d, &w)) XSetIOErrorHandler([](Display*) -> int { _exit(1); });
+}
+
+// A whole scale, as GTK rounds it: 144 dpi and up is 2.
+int X11DesktopScale(SDL_Window* window)
+{
+    Display* d;
+    Window w;
+    if (!X11Window(window, &d, &w)) return 0;
+    const char* dpi = XGetDefault(d, "Xft", "dpi");
+    if (!dpi) return 0;
+    const long s = std::lround(std::atof(dpi) / 96.0);
+    return s < 1 ? 1 : s > 4 ? 4 : int(s);
+}
+
+bool X11FullScreenEnded(SDL_Window* window)
+{
+    Display* d;
+    Window w;
+    if (!X11Window(window, &d, &w)) return true;   // nothing to ask: the size says so
+    const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    for (long atom : Property32(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM))
+        if (static_cast<Atom>(atom) == full) return false;
+    return true;
+}
+
+// Asks the window manager to restore, raise and focus the window, the way
+// pagers and task bars do; without one, maps and raises it directly. A
+// display that does not answer within a second ends this second copy, as
+// it would have ended anyway.
+void X11RaiseRunningCopy(long pid)
+{
+    const char* name = std::getenv("DISPLAY");
+    if (pid <= 0 || !name || !*name) return;
+    struct sigaction give_up{}, before{};
+    give_up.sa_handler = [](int) { _exit(255); };
+    sigaction(SIGALRM, &give_up, &before);
+    alarm(1);
+    if (Display* d = XOpenDisplay(nullptr)) {
+        char host[HOST_NAME_MAX + 1] = "";
+        gethostname(host, sizeof host - 1);
+        const Window root = DefaultRootWindow(d);
+        if (const Window w = FindRunningCopy(d, root, pid, host, OurClass(), 0)) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1;   // from an application
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XMapRaised(d, w);
+            XSync(d, False);
+        }
+        XCloseDisplay(d);
+    }
+    alarm(0);
+    sigaction(SIGALRM, &before, nullptr);
+}
+
+}  // namespace plat::detail
