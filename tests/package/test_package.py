@@ -104,7 +104,29 @@ def check_lintian(deb):
     log("lintian: no errors, no warnings")
 
 
-def check_shipped_files(deb, version, tmp):
+def words(text):
+    return " ".join(text.split())
+
+
+def check_licence(source, share, component):
+    """One licence said three ways: LICENSE in the source, the package's
+    copyright file (Debian calls MIT "Expat") and the metainfo (SPDX)."""
+    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as f:
+        licence = words(f.read())
+    with open(os.path.join(share, "doc", PACKAGE, "copyright"), encoding="utf-8") as f:
+        stanzas = [s for s in f.read().split("\n\n") if s.strip()]
+    named = [line.split(":", 1)[1].strip() for st in stanzas for line in st.splitlines()
+             if line.startswith("License:")]
+    check(named and set(named) == {"Expat"}, "copyright licences: %s" % named)
+    texts = [words("\n".join(line.strip() for line in st.splitlines()[1:] if line.strip() != "."))
+             for st in stanzas if st.startswith("License:")]
+    check(texts and all(t and t in licence for t in texts),
+          "the copyright file's licence text is not the one in LICENSE")
+    check(component.findtext("project_license") == "MIT",
+          "metainfo project_license %r" % component.findtext("project_license"))
+
+
+def check_shipped_files(deb, version, source, tmp):
     """The metadata as it is in the package, not as it is in the tree."""
     root = os.path.join(tmp, "root")
     run(["dpkg-deb", "-x", deb, root])
@@ -135,6 +157,8 @@ def check_shipped_files(deb, version, tmp):
     for needed in ("palvo-puzzle - ", "PALVO puzzle " + version, "/usr/share/games/palvo-puzzle/sozai/",
                    "EXIT STATUS", "Escape"):
         check(needed in text, "the man page lacks %r" % needed)
+
+    check_licence(source, share, component)
 
     with gzip.open(os.path.join(share, "doc", PACKAGE, "changelog.gz"), "rt") as f:
         top = f.readline()
@@ -197,7 +221,7 @@ def test():
     check_fields(deb, version, source)
     check_lintian(deb)
     with tempfile.TemporaryDirectory(prefix="palvo-deb-") as tmp:
-        check_shipped_files(deb, version, tmp)
+        check_shipped_files(deb, version, source, tmp)
         install_play_purge(deb, source, tmp)
 
 
