@@ -306,9 +306,11 @@ def base_env(runtime_dir):
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
         env.pop(name, None)
     env["SDL_AUDIODRIVER"] = "dummy"       # no sound card here
-    # The one-copy lock lives here: a private folder per test, so tests that
-    # run side by side never see each other's copy as "already running".
+    # The one-copy lock lives here and in the temporary folder: private
+    # folders per test, so tests that run side by side never see each
+    # other's copy as "already running".
     env["XDG_RUNTIME_DIR"] = runtime_dir
+    env["TMPDIR"] = runtime_dir
     # Never the developer's own pictures: a data folder that does not exist.
     env["XDG_DATA_HOME"] = os.path.join(runtime_dir, "no-data-home")
     return env

@@ -1,6 +1,5 @@
 // A steady frame of the game's kind of drawing makes no heap allocations:
-// every malloc in the process is counted while the frames run, and every
-// block of the platform's big-block region, which bypasses malloc.
+// every malloc in the process is counted while the frames run.
 #include <atomic>
 #include <functional>
 
@@ -14,7 +13,7 @@ using namespace palvo_test;
 
 namespace {
 
-using AllocationTest = HeadlessTest;
+using AllocationTest = PlatformTest;
 
 TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
     const BoardLayout& board = PortraitLayout;
@@ -84,13 +83,11 @@ TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
         };
         for (int n = 0; n < 3; ++n) frame(n);
         allocations = 0;
-        const long bigBlocks = plat::headless::BigBlocksHandedOut();
         counting = true;
         for (int n = 3; n < 123; ++n) frame(n);
         counting = false;
         plat::StopSound(music);
         EXPECT_EQ(allocations.load(), 0) << screen.name;
-        EXPECT_EQ(plat::headless::BigBlocksHandedOut(), bigBlocks) << screen.name;
     }
 }
 

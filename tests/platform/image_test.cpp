@@ -5,7 +5,7 @@
 #include "tests/platform/support.h"
 
 using namespace palvo_test;
-using plat::headless::PresentedPixel;
+using hand::PresentedPixel;
 
 namespace {
 
@@ -23,10 +23,10 @@ std::vector<uint32_t> CodedPixels(int w, int h) {
     return px;
 }
 
-class ImageTest : public HeadlessTest {
+class ImageTest : public PlatformTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
+        PlatformTest::SetUp();
         plat::SetBackgroundColour(0, 0, 200);
     }
     plat::Handle Load(const std::string& name, int w, int h, const std::vector<uint32_t>& px,
@@ -36,9 +36,9 @@ protected:
         return plat::LoadImage(path.c_str());
     }
     void ExpectScreenIsBackground() {
-        const uint32_t* frame = plat::headless::PresentedFrame();
-        ASSERT_NE(frame, nullptr);
-        EXPECT_TRUE(std::all_of(frame, frame + ScreenWidth * ScreenHeight, [](uint32_t p) { return p == Background; }));
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x)
+                ASSERT_EQ(PresentedPixel(x, y), Background) << x << "," << y;
     }
 };
 

@@ -5,7 +5,7 @@ using namespace palvo_test;
 
 namespace {
 
-class InputTest : public HeadlessTest {
+class InputTest : public PlatformTest {
 protected:
     static void PushKey(SDL_Keycode key, bool down) {
         SDL_Event e{};
@@ -110,7 +110,7 @@ TEST_F(InputTest, PumpReportsEveryKindOfQuit) {
     const Case cases[] = {
         {"quit event", [] { SDL_Event e{}; e.type = SDL_QUIT; SDL_PushEvent(&e); }},
         {"close button", [] { PushWindowEvent(SDL_WINDOWEVENT_CLOSE); }},
-        {"headless request", [] { plat::headless::RequestQuit(); }},
+        {"the test's hand", [] { hand::RequestQuit(); }},
     };
     for (const Case& c : cases) {
         plat::Shutdown();
@@ -122,17 +122,21 @@ TEST_F(InputTest, PumpReportsEveryKindOfQuit) {
     }
 }
 
-TEST_F(InputTest, LostFocusNeverBlocksHeadless) {
+// The window away and back between two pumps: the game stands still only
+// while it is away, so this pump returns at once.
+TEST_F(InputTest, AWindowAwayAndBackDoesNotHoldThePump) {
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_EQ(plat::PumpMessages(), 0);
 }
 
-// The headless hand sends the same events a real one would.
-TEST_F(InputTest, HeadlessInputArrivesThroughThePump) {
-    plat::headless::MoveCursor(-3, 900);
-    plat::headless::SetButtons(1);
-    plat::headless::SetKey(plat::Key::Enter, true);
+// The test's hand sends the same events a real one would.
+TEST_F(InputTest, TheHandsInputArrivesThroughThePump) {
+    hand::MoveCursor(-3, 900);
+    hand::SetButtons(1);
+    hand::SetKey(plat::Key::Enter, true);
     EXPECT_EQ(plat::GetMouseButtons(), 0) << "nothing before the pump";
     ASSERT_EQ(plat::PumpMessages(), 0);
     int x = 0, y = 0;
@@ -142,8 +146,8 @@ TEST_F(InputTest, HeadlessInputArrivesThroughThePump) {
     EXPECT_EQ(plat::GetMouseButtons(), 1);
     EXPECT_NE(plat::IsKeyDown(plat::Key::Enter), 0);
     EXPECT_EQ(plat::IsKeyDown(plat::Key::Escape), 0);
-    plat::headless::SetKey(plat::Key::Enter, false);
-    plat::headless::SetButtons(0);
+    hand::SetKey(plat::Key::Enter, false);
+    hand::SetButtons(0);
     ASSERT_EQ(plat::PumpMessages(), 0);
     EXPECT_EQ(plat::IsKeyDown(plat::Key::Enter), 0);
     EXPECT_EQ(plat::GetMouseButtons(), 0);

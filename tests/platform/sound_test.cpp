@@ -46,7 +46,7 @@ int AudioThreads(int expected) {
     return count;
 }
 
-using SoundTest = HeadlessTest;
+using SoundTest = PlatformTest;
 
 TEST_F(SoundTest, MusicPlaysOnceAndStopsAtItsEnd) {
     const plat::Handle tone = plat::LoadSound(Tone, 3);
@@ -96,19 +96,47 @@ TEST_F(SoundTest, PlayingAgainRestartsFromTheBeginning) {
     EXPECT_GT(SDL_GetTicks64() - start, whole * 2 / 3) << "went on from where it was";
 }
 
-TEST_F(SoundTest, SoundsPlayAndStopIndependently) {
+// The music is the one stream: playing a sound takes over from the one
+// playing, and stopping one that is not playing leaves the other alone.
+TEST_F(SoundTest, OneSoundPlaysAtATime) {
     const plat::Handle a = plat::LoadSound(Tone, 3);
     const plat::Handle b = plat::LoadSound(Tone48, 3);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     plat::PlaySound(a);
     plat::PlaySound(b);
-    EXPECT_EQ(plat::IsSoundPlaying(a), 1);
-    EXPECT_EQ(plat::IsSoundPlaying(b), 1);
-    plat::StopSound(a);
     EXPECT_EQ(plat::IsSoundPlaying(a), 0);
     EXPECT_EQ(plat::IsSoundPlaying(b), 1);
+    plat::StopSound(a);
+    EXPECT_EQ(plat::IsSoundPlaying(b), 1);
     EXPECT_EQ(WaitForEnd(b, 5000), 0);
+}
+
+// Loaded means in memory: whatever happens to the file afterwards (zeros
+// over it, or gone) changes neither what plays nor how long.
+TEST_F(SoundTest, TheFileMayChangeOnceLoaded) {
+    const std::vector<uint8_t> tone = ReadBytes(Tone);
+    const std::string path = dir.File("bgm.mp3");
+    WriteBytes(path, tone);
+    const plat::Handle music = plat::LoadSound(path.c_str(), 3);
+    ASSERT_GE(music, 0);
+    struct Case { const char* what; void (*change)(const std::string&, size_t); };
+    const Case cases[] = {
+        {"zeros over it", [](const std::string& p, size_t n) {
+             std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+             const std::vector<char> zeros(n, 0);
+             f.write(zeros.data(), std::streamsize(n));
+         }},
+        {"removed", [](const std::string& p, size_t) { std::filesystem::remove(p); }},
+    };
+    for (const Case& c : cases) {
+        c.change(path, tone.size());
+        const Uint64 start = SDL_GetTicks64();
+        plat::PlaySound(music);
+        EXPECT_EQ(plat::IsSoundPlaying(music), 1) << c.what;
+        EXPECT_EQ(WaitForEnd(music, 5000), 0) << c.what;
+        EXPECT_GE(SDL_GetTicks64() - start, ToneMs / 2) << c.what << ": cut short";
+    }
 }
 
 TEST_F(SoundTest, UnplayableFilesGiveNoHandleAndOneLineEach) {
@@ -229,7 +257,6 @@ TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
         const std::string out = dir.File("out.raw");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-        plat::headless::Enable({});
         ASSERT_EQ(plat::Init(), 0);
         const plat::Handle tone = plat::LoadSound(c.file, 3);
         ASSERT_GE(tone, 0) << c.file;
@@ -257,7 +284,6 @@ TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
 TEST(SoundWithoutDevice, GameRunsSilent) {
     // No device at all: Init still succeeds, and nothing reads as stopped.
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    plat::headless::Enable({});
     ASSERT_EQ(plat::Init(), 0);
     const plat::Handle tone = plat::LoadSound(Tone, 3);
     EXPECT_EQ(tone, plat::NoHandle);

@@ -1,5 +1,6 @@
 // Helpers shared by the platform tests: a private temp folder, PNG fixtures
-// in the platform's 0xAARRGGBB, and a headless session per test.
+// in the platform's 0xAARRGGBB, and a session per test on SDL's offscreen
+// driver (ctest sets SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy).
 #pragma once
 
 #include <SDL.h>
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "game/layout.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/hand.h"
 #include "tests/support/files.h"
 #include "tests/support/png_writer.h"
 
@@ -57,12 +58,11 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     ASSERT_TRUE(testfiles::WriteBytes(path, bytes)) << path;
 }
 
-// Headless session with the whole default set-up; each test starts clean.
-class HeadlessTest : public ::testing::Test {
+// A session with the whole default set-up; each test starts clean.
+class PlatformTest : public ::testing::Test {
 protected:
-    virtual plat::headless::Options HeadlessOptions() const { return {}; }
     void SetUp() override {
-        plat::headless::Enable(HeadlessOptions());
+        hand::Reset();
         plat::SetWindowed(true);
         plat::SetScreenMode(ScreenWidth, ScreenHeight, 32, 60);
         plat::SetBackgroundColour(0, 0, 0);

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "tests/platform/support.h"
 #include "tests/support/processes.h"
@@ -12,7 +14,7 @@ using namespace palvo_test;
 
 namespace {
 
-using SystemTest = HeadlessTest;
+using SystemTest = PlatformTest;
 
 TEST_F(SystemTest, RandomStaysInRangeAndCoversItEvenly) {
     std::array<int, 4> counts{};
@@ -42,16 +44,7 @@ TEST_F(SystemTest, RandomSequenceDiffersBetweenRuns) {
     EXPECT_NE(first, second);
 }
 
-class RealClockTest : public HeadlessTest {
-protected:
-    plat::headless::Options HeadlessOptions() const override {
-        plat::headless::Options o;
-        o.fixedClock = false;
-        return o;
-    }
-};
-
-TEST_F(RealClockTest, CountsFromInitAndRunsOn) {
+TEST_F(SystemTest, ClockCountsFromInitAndRunsOn) {
     const int32_t t0 = plat::GetMilliseconds();
     EXPECT_GE(t0, 0);
     EXPECT_LT(t0, 10000) << "counted from Init, not from boot";
@@ -59,20 +52,29 @@ TEST_F(RealClockTest, CountsFromInitAndRunsOn) {
     EXPECT_GE(plat::GetMilliseconds() - t0, 29);
 }
 
-TEST_F(SystemTest, ScriptedClockReturnsWhatWasSet) {
-    plat::headless::SetMilliseconds(240000);
-    EXPECT_EQ(plat::GetMilliseconds(), 240000);
-}
-
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-        plat::headless::Options o;
-        o.singleInstance = true;
-        plat::headless::Enable(o);
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const char* v = std::getenv(name);
+            saved_.push_back({name, v ? v : "", v != nullptr});
+            setenv(name, dir.Path().c_str(), 1);
+        }
     }
-    void TearDown() override { plat::Shutdown(); }
+    void TearDown() override {
+        plat::Shutdown();
+        for (const Saved& s : saved_) {
+            if (s.set) setenv(s.name, s.value.c_str(), 1);
+            else unsetenv(s.name);
+        }
+    }
+
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
 
     // A first copy in a child process, holding the lock until killed.
     static pid_t StartFirstCopy() {
@@ -113,6 +115,55 @@ TEST_F(InstanceLockTest, PlantedSymlinkIsNotFollowed) {
     EXPECT_EQ(plat::Init(), 0);
     struct stat st;
     EXPECT_NE(lstat(target.c_str(), &st), 0) << "the link's target was created";
+}
+
+// One user has one lock whatever the environment: a copy started without
+// the session's runtime folder still meets one started with it.
+TEST_F(InstanceLockTest, CopiesWithAndWithoutARuntimeFolderMeet) {
+    const std::string runtime = dir.File("run");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    struct Case {
+        bool firstHasRuntime, secondHasRuntime;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "first " << c.firstHasRuntime << ", second " << c.secondHasRuntime);
+        auto place = [&](bool withRuntime) {
+            if (withRuntime) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            else unsetenv("XDG_RUNTIME_DIR");
+        };
+        place(c.firstHasRuntime);
+        const pid_t first = StartFirstCopy();
+        ASSERT_GT(first, 0);
+        place(c.secondHasRuntime);
+        int second = 0;
+        const std::string printed = testfiles::CaptureStderr([&] { second = plat::Init(); });
+        EXPECT_EQ(second, -1);
+        EXPECT_EQ(printed, "palvo-puzzle: another copy is already running: process " +
+                               std::to_string(first) + "\n");
+        plat::Shutdown();
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+    }
+}
+
+// Started with stderr closed, the lock file must not become descriptor 2:
+// the libraries' complaints would be written over the process id in it.
+TEST_F(InstanceLockTest, StderrClosedKeepsTheLockApart) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(2);
+        if (plat::Init() != 0) _exit(2);
+        char target[64] = "";
+        if (readlink("/proc/self/fd/2", target, sizeof target - 1) < 0) _exit(3);
+        _exit(std::string(target) == "/dev/null" ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no start, 3: no descriptor 2, 4: descriptor 2 is not /dev/null";
+    const std::vector<uint8_t> pid = ReadBytes(dir.File("palvo-puzzle.lock"));
+    EXPECT_EQ(std::string(pid.begin(), pid.end()), std::to_string(child) + "\n");
 }
 
 }  // namespace

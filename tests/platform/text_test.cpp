@@ -6,8 +6,7 @@
 #include "tests/platform/support.h"
 
 using namespace palvo_test;
-using plat::headless::PresentedPixel;
-using plat::headless::TextRenderCount;
+using hand::PresentedPixel;
 
 namespace {
 
@@ -41,7 +40,7 @@ std::vector<uint32_t> Snapshot(int x0, int y0, int x1, int y1) {
     return px;
 }
 
-using TextTest = HeadlessTest;
+using TextTest = PlatformTest;
 
 TEST_F(TextTest, JapaneseGlyphsAreDrawnUnantialiased) {
     const plat::Colour white = plat::MakeColour(255, 255, 255);
@@ -103,28 +102,23 @@ TEST_F(TextTest, SizeIsSixteenUntilSetAndThenStays) {
     EXPECT_GT(big, 3 * initial);
 }
 
-TEST_F(TextTest, EachGlyphIsRenderedOnce) {
+// Texts are kept as rendered: colour and size are part of what was kept,
+// and a text pushed out by many others comes back the same.
+TEST_F(TextTest, KeptTextsComeBackRight) {
     const plat::Colour white = plat::MakeColour(255, 255, 255);
     const plat::Colour red = plat::MakeColour(255, 0, 0);
-    const int start = TextRenderCount();
-    for (int frame = 0; frame < 50; ++frame)
-        Frame([&] {
-            plat::SetFontSize(60);
-            plat::DrawFormattedText(CountdownPos.x, CountdownPos.y, white, "%3d", 240 - frame / 25);
-            plat::SetFontSize(12);
-            plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white);
-        });
-    // 2, 4, 0, then 3 and 9 for 239; G, A, M, E, space, C, L, R.
-    EXPECT_EQ(TextRenderCount() - start, 5 + 8) << "a countdown costs only its new digits";
-
-    // Colour and size are part of what was rendered.
-    const int before = TextRenderCount();
+    plat::SetFontSize(12);
+    Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white); });
+    const Ink small = InkIn(0, ResultMessageTop - 10, ScreenWidth, ResultMessageTop + 40, White);
     Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", red); });
+    const Ink redInk = InkIn(0, ResultMessageTop - 10, ScreenWidth, ResultMessageTop + 40, 0xFF0000);
+    EXPECT_EQ(redInk.count, small.count);
+    EXPECT_TRUE(redInk.onlyTextColour) << "the white text came back for the red";
     plat::SetFontSize(16);
     Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white); });
-    EXPECT_EQ(TextRenderCount() - before, 2 * 8);
+    EXPECT_GT(InkIn(0, ResultMessageTop - 10, ScreenWidth, ResultMessageTop + 40, White).count, small.count);
 
-    // The right glyph comes back after 300 others pushed it out.
+    // The right text comes back after 300 others pushed it out.
     Frame([&] { plat::DrawText(100, 100, "あ", white); });
     for (int i = 0; i < 300; ++i) {
         const unsigned c = 0x4E00u + unsigned(i);   // CJK ideographs, 3 bytes each
