@@ -9,6 +9,7 @@ Runs with the system Python, the one whose Pillow the tool uses.
 import io
 import os
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -85,6 +86,11 @@ class ToolCase(unittest.TestCase):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               universal_newlines=True, timeout=60)
 
+    def run_bytes(self, *args, env=None):
+        """Like run_tool, with the output kept as bytes."""
+        return subprocess.run([TOOL, *args], env=env or self.env, cwd=self.tmp,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
     def make(self, photo, slot, *extra):
         r = self.run_tool(photo, str(slot), *extra)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -94,6 +100,12 @@ class ToolCase(unittest.TestCase):
     def photo(self, name, image, **save):
         path = os.path.join(self.tmp, name)
         image.save(path, **save)
+        return path
+
+    def file(self, name, data):
+        path = os.path.join(self.tmp, name)
+        with open(path, "wb") as f:
+            f.write(data)
         return path
 
     def folder_state(self):
@@ -225,6 +237,32 @@ class MakesWhatTheGameReads(ToolCase):
                     self.assertEqual(out.size, (560, 400))
                     self.assertTrue(near(out.getpixel((280, 200)), want, 8), out.getpixel((280, 200)))
 
+    def test_damaged_exif_gives_no_raw_warning(self):
+        # Its entry list claims three entries and the block ends after the
+        # first or before it. Pillow warns either way; the player needs to
+        # hear only when the photo may be the wrong way up.
+        stored = marked_upright(800, 1120).transpose(STORED_AS[6])
+        buf = io.BytesIO()
+        stored.save(buf, "JPEG", quality=95)
+        orientation_6 = struct.pack("<HHI4s", 0x0112, 3, 1, struct.pack("<H", 6) + b"\0\0")
+        cases = [  # entries before the cut, lines on stderr, turned upright?
+            (orientation_6, 0, True),
+            (b"", 1, False),
+        ]
+        for entries, lines, turned in cases:
+            with self.subTest(orientation_read=turned):
+                exif = b"Exif\0\0II*\0" + struct.pack("<IH", 8, 3) + entries
+                app1 = b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif
+                photo = self.file("cut-exif.jpg", buf.getvalue()[:2] + app1 + buf.getvalue()[2:])
+                r = self.run_tool(photo, "1")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(len(r.stderr.splitlines()), lines, r.stderr)
+                if lines:
+                    self.assertRegex(r.stderr, r"^palvo-puzzle-picture: warning: .*orientation")
+                with Image.open(os.path.join(self.folder, "puzzle1.png")) as out:
+                    top = out.getpixel((out.width // 2, 10))
+                    self.assertEqual(near(top, RED), turned, top)
+
 
 class TooSmall(ToolCase):
     def test_up_to_twice_is_fine_more_needs_force(self):
@@ -301,6 +339,8 @@ class Errors(ToolCase):
                     self.assertIn(w, r.stderr)
                 self.assertTrue(r.stderr.startswith("palvo-puzzle-picture: "), r.stderr)
                 self.assertNotIn("Traceback", r.stderr)
+                if status == 1:
+                    self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
                 self.assertEqual(self.folder_state(), before)
 
     def test_a_failed_write_leaves_no_temporary_file(self):
@@ -381,6 +421,56 @@ class Folders(ToolCase):
         r = self.run_tool("--restore", "3")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("already", r.stdout)
+
+
+class Output(ToolCase):
+    def test_a_reader_that_went_away_gets_no_traceback(self):
+        # As `--list | head -0` or `--help | head -0`: the pipe's reading end
+        # is closed before anything is written.
+        for args in (["--list"], ["--help"]):
+            with self.subTest(args=args):
+                read, write = os.pipe()
+                os.close(read)
+                try:
+                    r = subprocess.run([TOOL, *args], env=self.env, cwd=self.tmp, stdout=write,
+                                       stderr=subprocess.PIPE, timeout=60)
+                finally:
+                    os.close(write)
+                self.assertEqual(r.stderr, b"")
+                self.assertEqual(r.returncode, -signal.SIGPIPE)
+
+    def test_control_characters_in_names_are_shown_escaped(self):
+        # ESC, newline, DEL, tab, another C0, a C1 (CSI), a byte that is not
+        # UTF-8; é stays as it is.
+        odd = "a\x1b[31m\nb\x7f\t\x01\x9bé" + os.fsdecode(b"\xff")
+        shown = "a\\033[31m\\nb\\177\\t\\001\\233é\\377"
+        folder = os.path.join(self.tmp, odd)
+        env = dict(self.env, XDG_DATA_HOME=folder)
+        blocked = dict(self.env, XDG_DATA_HOME=os.path.join(self.file(odd + ".file", b""), "x"))
+        good = self.photo(odd + ".png", Image.new("RGB", (560, 400), YELLOW))
+        not_image = self.file(odd + ".jpg", b"not a picture\n")
+        tiny = self.photo(odd + "-tiny.png", Image.new("RGB", (40, 30), YELLOW))
+        cases = [  # args, environment
+            ([good, "3"], env),                    # made: the folder
+            (["--list"], env),                     # yours: the folder
+            (["--restore", "3"], env),             # removed: the folder
+            ([not_image, "3"], env),               # the photo's name in errors
+            ([tiny, "3"], env),
+            ([good + ".missing", "3"], env),
+            ([good, "3"], blocked),                # the folder cannot be made
+            ([good, odd], env),                    # a slot that is no slot
+            ([good, "3", "--" + odd], env),        # an unknown option
+        ]
+        for args, environment in cases:
+            with self.subTest(args=args, XDG_DATA_HOME=environment["XDG_DATA_HOME"]):
+                r = self.run_bytes(*args, env=environment)
+                for stream in (r.stdout, r.stderr):
+                    text = stream.decode("utf-8")   # and so nothing raw of the odd byte
+                    for ch in text.replace("\n", ""):
+                        self.assertFalse(ord(ch) < 0x20 or 0x7f <= ord(ch) < 0xa0,
+                                         "%r in %r" % (ch, text))
+                self.assertIn(shown, (r.stdout + r.stderr).decode("utf-8"))
+                self.assertNotIn(b"Traceback", r.stderr)
 
 
 if __name__ == "__main__":
