@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 from PIL import Image
 
@@ -39,6 +40,28 @@ def png_chunks(path):
         chunks.append((kind.decode("ascii"), data[pos + 8:pos + 8 + length]))
         pos += 12 + length
     return chunks
+
+
+def png_chunk(kind, data, crc=None):
+    if crc is None:
+        crc = zlib.crc32(kind + data)
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
+
+
+def png_bytes(width, height, depth, colour_type, row, extra=b"", rows=None, idat=None):
+    """A PNG written byte by byte, for what Pillow will not save: 16-bit
+    transparency, and headers that claim more than the pixels hold: it
+    holds `rows` copies of `row` (all `height` of them by default), or
+    `idat` as its compressed data."""
+    if idat is None:
+        idat = zlib.compress((b"\0" + row) * (height if rows is None else rows))
+    return (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0))
+            + extra + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b""))
+
+
+# The start of a zlib stream, then bytes no decoder accepts.
+BROKEN_ZLIB = b"\x78\x9c" + b"\xff" * 64
 
 
 def near(colour, want, tolerance=40):
@@ -237,6 +260,34 @@ class MakesWhatTheGameReads(ToolCase):
                     self.assertEqual(out.size, (560, 400))
                     self.assertTrue(near(out.getpixel((280, 200)), want, 8), out.getpixel((280, 200)))
 
+    def test_transparent_16_bit_pngs_lie_on_white(self):
+        # Three bands: transparent, then the grey just above the transparent
+        # one (opaque: 16-bit keys match exactly), then mid grey. Pillow
+        # reads a 16-bit transparent colour as 16-bit numbers, which 8-bit
+        # pixels never equal.
+        key_grey, key_rgb = struct.pack(">H", 0x1234), struct.pack(">HHH", 0x1234, 0x5678, 0x9ABC)
+        mid_grey, mid_rgb = struct.pack(">H", 0x8000), struct.pack(">HHH", 0x8000, 0x8000, 0x8000)
+        white, dark, mid = (255, 255, 255), (18, 18, 18), (128, 128, 128)
+        cases = [  # name, colour type, tRNS, the bands' pixels, their colours out
+            ("grey + tRNS", 0, key_grey, (key_grey, struct.pack(">H", 0x1235), mid_grey),
+             (white, dark, mid)),
+            ("RGB + tRNS", 2, key_rgb, (key_rgb, mid_rgb, mid_rgb), (white, mid, mid)),
+            ("grey + alpha", 4, None,
+             (struct.pack(">HH", 0x1234, 0), struct.pack(">HH", 0, 0x8000),
+              struct.pack(">HH", 0x8000, 0xFFFF)), (white, mid, mid)),
+        ]
+        for name, colour_type, trns, bands, want in cases:
+            with self.subTest(name=name):
+                # 840 x 600 has slot 3's shape: the bands are a third of the
+                # picture each.
+                photo = self.file("16.png", png_bytes(
+                    840, 600, 16, colour_type, b"".join(b * 280 for b in bands),
+                    extra=png_chunk(b"tRNS", trns) if trns else b""))
+                with Image.open(self.make(photo, 3)) as out:
+                    got = [out.getpixel((x, 200)) for x in (93, 280, 467)]
+                    for g, w in zip(got, want):
+                        self.assertTrue(near(g, w, 2), got)
+
     def test_damaged_exif_gives_no_raw_warning(self):
         # Its entry list claims three entries and the block ends after the
         # first or before it. Pillow warns either way; the player needs to
@@ -306,6 +357,14 @@ class Errors(ToolCase):
         os.symlink(os.path.join(self.tmp, "nowhere.jpg"), dangling)
         tiny = self.photo("tiny.jpg", Image.new("RGB", (40, 30), RED))
         good = os.path.join(self.tmp, "good.png")
+        fifo = os.path.join(self.tmp, "photo.jpg")
+        os.mkfifo(fifo)   # opened plainly, it waits for a writer forever
+        # Headers claiming more pixels than the few bytes behind them hold:
+        # decoding them first would take the claimed memory.
+        huge, over, at_cap = [self.file(name, png_bytes(w, h, 8, 0, b"", idat=BROKEN_ZLIB))
+                              for name, w, h in (("huge.png", 13000, 13000),
+                                                 ("over.png", 8001, 6250),
+                                                 ("at-cap.png", 8000, 6250))]
         # Unreadable even for root: a folder and a dangling link.
         cases = [  # args, exit status, words the message must hold
             ([self.tmp, "3"], 1, ["cannot read", self.tmp]),
@@ -315,6 +374,10 @@ class Errors(ToolCase):
             ([gif, "3"], 1, ["not a JPEG, PNG or WebP image"]),
             ([cut, "3"], 1, ["damaged"]),
             ([tiny, "3"], 1, ["too small", "--force"]),
+            ([fifo, "3"], 1, ["cannot read", fifo, "not a regular file"]),
+            ([huge, "3"], 1, ["too large", "50 megapixels"]),
+            ([over, "3"], 1, ["too large", "8001 x 6250", "50 megapixels"]),
+            ([at_cap, "3"], 1, ["damaged"]),   # not refused for its size
             ([good, "0"], 2, ["slot must be a number from 1 to 6"]),
             ([good, "7"], 2, ["slot must be a number from 1 to 6"]),
             ([good, "x"], 2, ["slot must be a number from 1 to 6"]),
