@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/fake/fake_platform.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -63,11 +64,12 @@ TEST_F(GameTest, AnUnknownSceneLeavesAPlainClearedFrame)
     for (int32_t scene : {0, 6, -1}) {
         game.scene = scene;
         Frames(3);
-        const uint32_t* frame = plat::headless::PresentedFrame();
-        ASSERT_NE(frame, nullptr);
-        uint32_t background = frame[0];
-        EXPECT_NE(background, 0u);
-        for (int i = 0; i < ScreenWidth * ScreenHeight; i++) ASSERT_EQ(frame[i], background) << "pixel " << i;
+        const fake::Frame& frame = fake::Presented();
+        EXPECT_TRUE(frame.draws.empty()) << scene;
+        EXPECT_TRUE(frame.texts.empty()) << scene;
+        EXPECT_NE(frame.clearColour, 0u);
+        EXPECT_EQ(Pixel(0, 0), frame.clearColour);
+        EXPECT_EQ(Pixel(ScreenWidth - 1, ScreenHeight - 1), frame.clearColour);
         EXPECT_EQ(game.scene, scene);
     }
 }
@@ -86,7 +88,7 @@ TEST_F(GameTest, EscapeEndsTheLoopInEveryScene)
 TEST_F(GameTest, ClosingTheWindowEndsTheLoop)
 {
     Frames(2);
-    plat::headless::RequestQuit();
+    hand::RequestQuit();
     EXPECT_FALSE(RunFrame());
 }
 
@@ -119,21 +121,41 @@ TEST(MissingAssets, TheGameStillRunsThroughEveryScene)
         {board, 1, 20}, {hint, 1, 30},  {hint, 0, 30},    {{10, 10}, 0, 241000 + 10},
     };
     for (const auto& s : script) {
-        plat::headless::MoveCursor(s.at.x, s.at.y);
-        plat::headless::SetButtons(s.buttons);
-        plat::headless::SetMilliseconds(s.clock);
+        hand::MoveCursor(s.at.x, s.at.y);
+        hand::SetButtons(s.buttons);
+        hand::SetMilliseconds(s.clock);
         ASSERT_EQ(plat::PumpMessages(), 0);
         ASSERT_TRUE(RunFrame());
     }
     EXPECT_EQ(game.scene, SceneGameOver);
-    plat::headless::SetKey(plat::Key::Enter, true);
+    hand::SetKey(plat::Key::Enter, true);
     ASSERT_EQ(plat::PumpMessages(), 0);
     ASSERT_TRUE(RunFrame());
     EXPECT_EQ(game.scene, SceneSelect);
-    plat::headless::SetKey(plat::Key::Enter, false);
+    hand::SetKey(plat::Key::Enter, false);
     // The background still cycles on an empty screen.
-    EXPECT_NE(plat::headless::PresentedPixel(ScreenWidth / 2, ScreenHeight / 2), 0u);
+    EXPECT_NE(hand::PresentedPixel(ScreenWidth / 2, ScreenHeight / 2), 0u);
 
-    plat::headless::SetKey(plat::Key::Escape, true);
+    hand::SetKey(plat::Key::Escape, true);
     EXPECT_FALSE(RunFrame());
+}
+
+// A platform that cannot start leaves nothing else done: no scene, no
+// asset asked for, no frame; RunGame gives up at once.
+TEST(StartUp, APlatformThatCannotStartIsLeftAtOnce)
+{
+    hand::Reset();
+    fake::SetInitFails(true);
+    game = GameState{};
+    EXPECT_EQ(StartGame(), -1);
+    EXPECT_EQ(game.scene, 0);
+    hand::RequestQuit();   // so a loop run by mistake ends at its first pump
+    EXPECT_EQ(RunGame(), -1);
+    EXPECT_EQ(fake::Flips(), 0);
+    for (const fake::Call& call : fake::Calls()) {
+        EXPECT_NE(call.op, fake::Op::LoadImage) << call.path;
+        EXPECT_NE(call.op, fake::Op::LoadTiledImage) << call.path;
+        EXPECT_NE(call.op, fake::Op::LoadSound) << call.path;
+    }
+    hand::Reset();
 }

@@ -62,8 +62,8 @@ std::array<int, 16> DrawnBoard(int picture)
     std::array<int, 16> board;
     for (int cell = 0; cell < 16; cell++) {
         const Point o = CellOrigin(layout, cell);
-        uint32_t colour = plat::headless::PresentedPixel(o.x + layout.cellWidth / 2,
-                                                         o.y + layout.cellHeight / 2);
+        uint32_t colour =
+            hand::PresentedPixel(o.x + layout.cellWidth / 2, o.y + layout.cellHeight / 2);
         board[cell] = ((colour >> 8) & 1) ? -1 : 15;   // even green: background
         for (int t = 0; t < 15; t++)
             if (colour == TileColour(picture, t)) board[cell] = t;
@@ -94,7 +94,7 @@ int GameFolder::Start()
 {
     fs::current_path(path_);
     game = GameState{};
-    plat::headless::Enable();
+    hand::Reset();
     const int result = StartGame();
     started_ = result == 0;
     return result;
@@ -123,7 +123,7 @@ void GameTest::SetUp()
     if (plat::PumpMessages() != 0) {
         EndGame();
         game = GameState{};
-        plat::headless::Enable();
+        hand::Reset();
         ASSERT_EQ(StartGame(), 0);
     }
     // Everything the game may have changed, back to how StartGame left it;
@@ -146,10 +146,10 @@ void GameTest::SetUp()
     game = fresh;
     plat::SetBackgroundColour(0, 0, 0);
     plat::SetFontSize(16);
-    plat::headless::SetButtons(0);
+    hand::SetButtons(0);
     for (plat::Key key : {plat::Key::Escape, plat::Key::F1, plat::Key::F5, plat::Key::F6,
                           plat::Key::Enter})
-        plat::headless::SetKey(key, false);
+        hand::SetKey(key, false);
     MoveCursor(0, 0);
     SetClock(0);
 }
@@ -159,36 +159,36 @@ void GameTest::Frames(int n)
     for (int i = 0; i < n; i++) ASSERT_TRUE(RunFrame());
 }
 
-// Input goes in as window events, handled by the platform's own pump as if
-// they had arrived before the next frame.
+// Input goes in through the hand, taken by the platform's own pump as if it
+// had arrived before the next frame.
 void GameTest::MoveCursor(int x, int y)
 {
-    plat::headless::MoveCursor(x, y);
+    hand::MoveCursor(x, y);
     ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::Press(int x, int y)
 {
-    plat::headless::MoveCursor(x, y);
-    plat::headless::SetButtons(1);
+    hand::MoveCursor(x, y);
+    hand::SetButtons(1);
     ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::Release()
 {
-    plat::headless::SetButtons(0);
+    hand::SetButtons(0);
     ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::Key(plat::Key key, bool down)
 {
-    plat::headless::SetKey(key, down);
+    hand::SetKey(key, down);
     ASSERT_EQ(plat::PumpMessages(), 0);
 }
 
 void GameTest::SetClock(int32_t ms)
 {
-    plat::headless::SetMilliseconds(ms);
+    hand::SetMilliseconds(ms);
 }
 
 void GameTest::ChoosePicture(int picture)
@@ -212,7 +212,7 @@ void GameTest::CellCentre(int cell, int* x, int* y) const
 
 uint32_t GameTest::Pixel(int x, int y) const
 {
-    return plat::headless::PresentedPixel(x, y);
+    return hand::PresentedPixel(x, y);
 }
 
 std::array<int, 16> GameTest::DrawnBoard() const

@@ -1,5 +1,7 @@
-// Runs the real game, frame by frame, on the headless platform with mouse
-// and keyboard events sent through its pump and a fixed clock, on colour-coded fixture assets whose
+// Runs the real game, frame by frame, on whichever platform the binary
+// links (the fake of tests/fake/, or the real one with its hand in
+// tests/support/sdl_hand.cpp), with input sent through the test's hand and
+// taken by the platform's own pump, on colour-coded fixture assets whose
 // pixels tell the tests what was drawn where.
 #pragma once
 
@@ -13,7 +15,7 @@
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/layout.h"
-#include "platform/headless.h"
+#include "tests/support/hand.h"
 
 constexpr Point Centre(const Rect& r)
 {
@@ -44,7 +46,7 @@ std::array<int, 16> DrawnBoard(int picture);
 void WriteAssets(const std::string& dir, const std::string& repoTop);
 
 // A folder of its own under /tmp for a game's assets, and the game started
-// headless with the working folder there. Going out of scope ends the game
+// with the working folder there. Going out of scope ends the game
 // (if started), goes back to the folder it came from and removes its own.
 class GameFolder {
 public:
@@ -54,7 +56,8 @@ public:
     GameFolder& operator=(const GameFolder&) = delete;
     const std::string& Path() const { return path_; }
     const std::string& Top() const { return top_; }   // the working folder before
-    // A fresh GameState and StartGame() in this folder; its result.
+    // A fresh GameState, the hand reset and StartGame() in this folder; its
+    // result.
     int Start();
 
 private:

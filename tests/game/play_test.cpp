@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "tests/fake/fake_platform.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/solver.h"
 
@@ -24,24 +27,17 @@ protected:
         std::swap(b[gap], b[15]);
     }
 
-    // The white pixels of the countdown's corner of the frame last shown.
-    std::vector<bool> CountdownInk() const
+    // The text written at the countdown's place in the frame last shown,
+    // which must be white at 60 pixels; "" when there is none.
+    std::string Countdown() const
     {
-        std::vector<bool> ink;
-        for (int y = CountdownPos.y - 10; y < CountdownPos.y + 80; y++)
-            for (int x = SidePanelPos.x; x < ScreenWidth; x++) ink.push_back(Pixel(x, y) == White);
-        return ink;
-    }
-
-    // The same corner with the number drawn by hand on a plain frame.
-    std::vector<bool> ExpectedInk(int value)
-    {
-        plat::ClearScreen();
-        plat::SetFontSize(60);
-        plat::DrawFormattedText(CountdownPos.x, CountdownPos.y, plat::MakeColour(255, 255, 255),
-                                "%3d", value);
-        plat::Flip();
-        return CountdownInk();
+        for (const fake::Text& text : fake::Presented().texts) {
+            if (text.x != CountdownPos.x || text.y != CountdownPos.y) continue;
+            EXPECT_EQ(text.colour, White);
+            EXPECT_EQ(text.size, 60);
+            return text.text;
+        }
+        return "";
     }
 };
 
@@ -51,18 +47,18 @@ TEST_F(PlayTest, TheCountdownTruncatesTowardZeroAndEndsAtMinusOne)
 {
     const struct {
         int32_t elapsed;
-        int shown;
+        const char* shown;
     } cases[] = {
-        {0, 240},      {1, 239},      {1000, 239},   {1001, 238},  {60500, 179},
-        {239000, 1},   {239001, 0},   {240000, 0},   {240999, 0},  {241000, -1},
+        {0, "240"},      {1, "239"},      {1000, "239"},   {1001, "238"},   {60500, "179"},
+        {239000, "  1"}, {239001, "  0"}, {240000, "  0"}, {240999, "  0"}, {241000, " -1"},
     };
     for (const auto& c : cases) {
         PlayOn(1);
         SetClock(c.elapsed);
         Frames();
-        std::vector<bool> drawn = CountdownInk();
-        EXPECT_EQ(drawn, ExpectedInk(c.shown)) << "after " << c.elapsed << " ms";
-        EXPECT_EQ(game.scene, c.shown < 0 ? SceneGameOver : ScenePlay) << c.elapsed;
+        EXPECT_EQ(Countdown(), c.shown) << "after " << c.elapsed << " ms";
+        const bool over = std::string(c.shown) == " -1";
+        EXPECT_EQ(game.scene, over ? SceneGameOver : ScenePlay) << c.elapsed;
     }
 }
 
@@ -73,7 +69,7 @@ TEST_F(PlayTest, TheCountdownCountsFromTheClockNotFrames)
     game.startTime = 1000000;
     SetClock(1000000 + 30000);
     Frames(10);
-    EXPECT_EQ(CountdownInk(), ExpectedInk(210));
+    EXPECT_EQ(Countdown(), "210");
 }
 
 TEST_F(PlayTest, BoardPressesStopAtTheRightAndBottomEdges)
@@ -173,6 +169,23 @@ TEST_F(PlayTest, TheTilesAreDrawnWhereTheBoardSaysWithTheGapLeftOut)
     }
 }
 
+// Opaque, so black in a picture shows as black rather than the background.
+TEST_F(PlayTest, TheTilesAreDrawnOpaque)
+{
+    for (int p = 0; p < PictureCount; p++) {
+        PlayOn(p, 6);
+        Frames();
+        const plat::Handle* tiles = game.tileImages[p];
+        int drawn = 0;
+        for (const fake::Draw& d : fake::Presented().draws) {
+            if (std::find(tiles, tiles + CellCount, d.image) == tiles + CellCount) continue;
+            drawn++;
+            EXPECT_FALSE(d.transparent) << "picture " << p << " at " << d.x << "," << d.y;
+        }
+        EXPECT_EQ(drawn, 15) << "picture " << p;
+    }
+}
+
 TEST_F(PlayTest, TheHintButtonIncludesItsEdgesAndShowsOnlyThePicture)
 {
     const Rect& h = HintButtonRect;
@@ -267,8 +280,8 @@ TEST_F(PlayTest, TheMusicPlaysOnlyDuringAGame)
     Frames();
     EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 1);
 
-    // Stopped behind its back, it starts again on the next frame.
-    plat::StopSound(game.bgmSound);
+    // Come to its end, it starts again on the next frame.
+    fake::FinishSound(game.bgmSound);
     Frames();
     EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 1);
 

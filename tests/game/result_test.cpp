@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "tests/fake/fake_platform.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -24,21 +28,17 @@ TEST_P(ResultTest, ShowsThePictureAndACentredMessage)
     EXPECT_NE(Pixel(r.right, r.bottom - 1), GetParam().colour);
     EXPECT_NE(Pixel(r.right - 1, r.bottom), GetParam().colour);
 
-    // The message's ink: white, on its line, centred.
-    int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
-    for (int y = ResultMessageTop - 40; y < ResultMessageTop + 50; y++)
-        for (int x = 0; x < ScreenWidth; x++)
-            if (Pixel(x, y) == 0xffffff) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_GE(right, 0) << "no message drawn";
-    EXPECT_GE(top, ResultMessageTop);
-    EXPECT_LE(bottom, ResultMessageTop + 16);
-    EXPECT_GT(right - left, 150);   // 18 glyphs at 12 px
-    EXPECT_NEAR(left, ScreenWidth - 1 - right, 3);
+    // The message: white, on its line, centred by the width the platform
+    // gives for it.
+    const std::vector<fake::Text>& texts = fake::Presented().texts;
+    ASSERT_EQ(texts.size(), 1u);
+    const fake::Text& message = texts[0];
+    EXPECT_EQ(message.text, "戻るにはエンターキーを押してください");
+    EXPECT_EQ(message.colour, 0xffffffu);
+    EXPECT_EQ(message.size, 12);
+    EXPECT_EQ(message.y, ResultMessageTop);
+    const int width = fake::TextWidth(message.text, message.size);
+    EXPECT_NEAR(message.x + width / 2, ScreenWidth / 2, 1);
 }
 
 TEST_P(ResultTest, EnterLeadsBackToTheSelection)
@@ -49,6 +49,25 @@ TEST_P(ResultTest, EnterLeadsBackToTheSelection)
     Key(plat::Key::Enter, true);
     Frames();
     EXPECT_EQ(game.scene, SceneSelect);
+}
+
+// The music belongs to a game only: every frame of these screens stops
+// it, even when something started it behind their back.
+TEST_F(GameTest, TheScreensOutsideAGameStopTheMusicEveryFrame)
+{
+    if (game.bgmSound == plat::NoHandle) GTEST_SKIP() << "no sozai/bgm.mp3 in this tree";
+    for (int32_t scene : {SceneSelect, SceneGameOver, SceneGameClear}) {
+        game.scene = scene;
+        for (int frame = 0; frame < 3; frame++) {
+            plat::PlaySound(game.bgmSound);
+            Frames();
+            ASSERT_EQ(game.scene, scene);
+            const std::vector<plat::Handle>& stopped = fake::Presented().stopped;
+            EXPECT_GE(std::count(stopped.begin(), stopped.end(), game.bgmSound), 1)
+                << "scene " << scene << ", frame " << frame;
+            EXPECT_EQ(plat::IsSoundPlaying(game.bgmSound), 0) << "scene " << scene;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, ResultTest,

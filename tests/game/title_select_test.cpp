@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/fake/fake_platform.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -19,6 +20,17 @@ protected:
 
 }  // namespace
 
+TEST_F(TitleTest, TheTitleCreditsTheMusicInBlack)
+{
+    Frames();
+    const std::vector<fake::Text>& texts = fake::Presented().texts;
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "音楽：ホロネ");
+    EXPECT_EQ(texts[0].x, CreditPos.x);
+    EXPECT_EQ(texts[0].y, CreditPos.y);
+    EXPECT_EQ(texts[0].colour, 0x000000u);
+}
+
 TEST_F(TitleTest, TheStartButtonIncludesItsEdges)
 {
     const Rect& b = StartButtonRect;
@@ -36,6 +48,20 @@ TEST_F(TitleTest, TheStartButtonIncludesItsEdges)
         Click(c.p);
         EXPECT_EQ(game.scene, c.starts ? SceneSelect : SceneTitle) << c.p.x << "," << c.p.y;
     }
+}
+
+// Pressed and released between two frames, the click still counts.
+TEST_F(TitleTest, AClickShorterThanAFrameStarts)
+{
+    const Point button = Centre(StartButtonRect);
+    Frames();
+    hand::MoveCursor(button.x, button.y);
+    hand::SetButtons(1);
+    hand::SetButtons(0);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    Frames();
+    EXPECT_EQ(game.scene, SceneSelect);
+    EXPECT_EQ(plat::GetMouseButtons(), 0);   // the next pump saw it released
 }
 
 TEST_F(TitleTest, APressSlidOntoTheButtonDoesNotStart)
