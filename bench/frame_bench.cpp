@@ -1,6 +1,8 @@
-// The game in-process on the headless platform (software renderer, no
-// window system): start-up, and a frame of steady play with every heap
-// allocation counted. Runs from the repository's top so sozai/ is found.
+// The game in-process on SDL's offscreen driver (software renderer, no
+// window system; SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy):
+// start-up, and a frame of steady play with every heap allocation counted.
+// Frames keep the platform's own 60 Hz pace, so read CPU, not time. Runs
+// from the repository's top so sozai/ is found.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -13,7 +15,7 @@
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/layout.h"
-#include "platform/headless.h"
+#include "tests/support/hand.h"
 #include "tests/support/alloc_count.h"
 
 namespace {
@@ -44,9 +46,7 @@ namespace {
 
 void StartHeadless()
 {
-    plat::headless::Options options;
-    options.captureFrames = false;
-    plat::headless::Enable(options);
+    hand::Reset();
     game = GameState{};
     if (StartGame() != 0) std::abort();
 }
@@ -62,9 +62,8 @@ void BM_StartUpHeadless(benchmark::State& state)
 }
 BENCHMARK(BM_StartUpHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Steady play on a landscape picture: the clock runs at 60 frames a second
-// (so the countdown text changes every 60th frame), and the button sweeps
-// the board, moving tiles.
+// Steady play on a landscape picture: the countdown text changes every
+// 60th frame, and the button sweeps the board, moving tiles.
 void BM_PlayFrame(benchmark::State& state)
 {
     alloc_count::WatchThisThread();
@@ -76,28 +75,24 @@ void BM_PlayFrame(benchmark::State& state)
     }
     StartHeadless();
     const Rect& picture = PictureRects[1];   // a landscape picture
-    plat::headless::MoveCursor((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2);
+    hand::MoveCursor((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2);
     game.scene = SceneSelect;
-    plat::headless::SetButtons(1);
+    hand::SetButtons(1);
     RunFrame();
-    plat::headless::SetButtons(0);
-    int32_t clock = game.startTime;
+    hand::SetButtons(0);
     long frame = 0;
     auto step = [&] {
-        clock += 1000 / 60 + (frame % 3 == 0);   // 16.67 ms on average
-        plat::headless::SetMilliseconds(clock);
         const int cell = int(frame / 7 % 16);
         const Point at = CellOrigin(LandscapeLayout, cell);
-        plat::headless::MoveCursor(at.x + LandscapeLayout.cellWidth / 2, at.y + LandscapeLayout.cellHeight / 2);
-        plat::headless::SetButtons(frame % 7 < 2);
+        hand::MoveCursor(at.x + LandscapeLayout.cellWidth / 2, at.y + LandscapeLayout.cellHeight / 2);
+        hand::SetButtons(frame % 7 < 2);
         game.scene = ScenePlay;   // should a sweep solve it
         RunFrame();
         frame++;
     };
-    for (int i = 0; i < 600; i++) step();   // caches warm, a full countdown lap of values seen
+    for (int i = 0; i < 120; i++) step();   // caches warm
 
     long framesWithAllocations = 0;
-    const long bigBlocks = plat::headless::BigBlocksHandedOut();   // not seen by malloc
     allocations = 0;
     mainAllocations = 0;
     long last = 0;
@@ -113,10 +108,9 @@ void BM_PlayFrame(benchmark::State& state)
     state.counters["allocs_per_frame"] = double(mainAllocations.load()) / frames;
     state.counters["all_threads_allocs_per_frame"] = double(allocations.load()) / frames;
     state.counters["frames_with_allocs_pct"] = 100.0 * double(framesWithAllocations) / frames;
-    state.counters["big_blocks_per_frame"] = double(plat::headless::BigBlocksHandedOut() - bigBlocks) / frames;
     EndGame();
 }
-BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the real game under its own Xvfb (silent audio driver) and the
-# headless frame benchmark, and prints each figure beside its target as a
+# offscreen frame benchmark, and prints each figure beside its target as a
 # Markdown table. See bench/README.md for what each figure means.
 # Usage: bench/run.sh [--full]    --full: one-minute pacing, longer session
 set -euo pipefail
@@ -30,7 +30,7 @@ floor=$top/$build/bench/sdl_floor
 
 work=$(mktemp -d /tmp/palvo-bench-XXXXXX)
 mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/run SDL_AUDIODRIVER=dummy
 pids=()
 cleanup() {
   [ "$BASHPID" = $$ ] || return 0
@@ -183,12 +183,11 @@ row "Minimised, over ${idle_s} s" "$(idle "$minimised")" "0 CPU, 0 wake-ups"
 row "Unfocused, over ${idle_s} s" "$(idle "$unfocused")" "0 CPU, 0 wake-ups"
 row "Frames in the first second after focus returns" "$resumed" "≈ 60"
 
-echo "Running the headless frame benchmark..." >&2
-bench_out=$("$frame_bench" --benchmark_format=console 2>/dev/null)
+echo "Running the offscreen frame benchmark..." >&2
+bench_out=$(SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$frame_bench" --benchmark_format=console 2>/dev/null)
 allocs=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^allocs_per_frame=/) {sub(/.*=/, "", $i); print $i}}')
 pct=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^frames_with_allocs_pct=/) {sub(/.*=/, "", $i); print $i}}')
-big=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^big_blocks_per_frame=/) {sub(/.*=/, "", $i); print $i}}')
-row "Heap allocations per frame in steady play (headless: malloc on the game thread; blocks of the big-block region, any thread)" "$allocs (in $pct % of frames); $big" "0"
+row "Heap allocations per frame in steady play (offscreen: malloc on the game thread)" "$allocs (in $pct % of frames)" "0"
 
 echo "| Figure | Measured | Target |"
 echo "|---|---|---|"
@@ -199,7 +198,7 @@ echo '```'
 echo "$rss_breakdown"
 echo '```'
 echo
-echo "Headless benchmark (software renderer, no window system):"
+echo "Offscreen benchmark (software renderer, no window system):"
 echo '```'
 echo "$bench_out" | grep -E '^(BM_|Benchmark|-)'
 echo '```'

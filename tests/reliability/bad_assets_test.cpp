@@ -16,7 +16,7 @@
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/layout.h"
-#include "platform/headless.h"
+#include "tests/support/hand.h"
 #include "tests/game/game_fixture.h"
 #include "tests/reliability/support.h"
 #include "tests/support/files.h"
@@ -213,16 +213,16 @@ protected:
     }
     void Click(Point at)
     {
-        plat::headless::MoveCursor(at.x, at.y);
-        plat::headless::SetButtons(1);
+        hand::MoveCursor(at.x, at.y);
+        hand::SetButtons(1);
         Frames();
-        plat::headless::SetButtons(0);
+        hand::SetButtons(0);
     }
     void TapKey(plat::Key key)
     {
-        plat::headless::SetKey(key, true);
+        hand::SetKey(key, true);
         Frames();
-        plat::headless::SetKey(key, false);
+        hand::SetKey(key, false);
     }
     void ChoosePicture(int p)
     {
@@ -238,7 +238,7 @@ protected:
     {
         for (const Probe& probe : Probes) {
             if (probe.scene != scene) continue;
-            const uint32_t seen = plat::headless::PresentedPixel(probe.x, probe.y);
+            const uint32_t seen = hand::PresentedPixel(probe.x, probe.y);
             if (damaged == probe.file)
                 EXPECT_NE(seen, probe.colour) << probe.file << " should be absent";
             else
@@ -321,7 +321,7 @@ TEST_P(BadAssetTest, GameRunsWithThatElementAbsent)
     CheckProbes(SceneSelect, c.file);
     for (int p = 0; p < PictureCount; p++) {
         const Point at = Centre(PictureRects[p]);
-        const uint32_t centre = plat::headless::PresentedPixel(at.x, at.y);
+        const uint32_t centre = hand::PresentedPixel(at.x, at.y);
         EXPECT_EQ(IsTileColourOf(p, centre), !(p == c.picture && pictureFails)) << "picture " << p;
     }
 
@@ -341,7 +341,7 @@ TEST_P(BadAssetTest, GameRunsWithThatElementAbsent)
         if (picture == c.picture && wholeSetFails) shown = false;
         if (picture == c.picture && c.damage == Damage::ShortOfTiles)
             shown = shown && (IsPortrait(picture) ? tile % 4 != 3 : tile / 4 != 3);
-        const uint32_t seen = plat::headless::PresentedPixel(x, y);
+        const uint32_t seen = hand::PresentedPixel(x, y);
         EXPECT_EQ(seen == fixture::TileColour(picture, tile), shown) << "cell " << cell;
     }
 
@@ -349,13 +349,13 @@ TEST_P(BadAssetTest, GameRunsWithThatElementAbsent)
     // audio thread decodes what it was given.
     for (int i = 0; i < 16; i++) {
         const Point o = CellOrigin(layout, i);
-        plat::headless::MoveCursor(o.x + 5, o.y + 5);
-        plat::headless::SetButtons(1);
+        hand::MoveCursor(o.x + 5, o.y + 5);
+        hand::SetButtons(1);
         Frames();
     }
-    plat::headless::MoveCursor(Centre(HintButtonRect).x, Centre(HintButtonRect).y);
+    hand::MoveCursor(Centre(HintButtonRect).x, Centre(HintButtonRect).y);
     Frames(3);
-    plat::headless::SetButtons(0);
+    hand::SetButtons(0);
     if (c.picture == Music) {
         for (int i = 0; i < 20; i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -378,7 +378,8 @@ TEST_P(BadAssetTest, GameRunsWithThatElementAbsent)
     CheckProbes(SceneGameOver, c.file);
     TapKey(plat::Key::Enter);
     ASSERT_NO_FATAL_FAILURE(ChoosePicture(picture));
-    plat::headless::SetMilliseconds(game.startTime + 241000);
+    // The real clock runs on: the game is made to have started long ago.
+    game.startTime = plat::GetMilliseconds() - 241000;
     Frames();
     EXPECT_EQ(game.scene, SceneGameOver);
     Frames(5);

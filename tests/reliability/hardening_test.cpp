@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/reliability/support.h"
 #include "tests/support/files.h"
+#include "tests/support/hand.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/processes.h"
 
@@ -51,7 +51,7 @@ protected:
     {
         dir_ = MakeTempDir();
         ASSERT_FALSE(dir_.empty());
-        plat::headless::Enable(Options());
+        hand::Reset();
         ASSERT_EQ(plat::Init(), 0);
     }
     void TearDown() override
@@ -59,7 +59,6 @@ protected:
         plat::Shutdown();
         fs::remove_all(dir_);
     }
-    virtual plat::headless::Options Options() const { return {}; }
     std::string File(const std::string& name) const { return dir_ + "/" + name; }
 
     std::string dir_;
@@ -168,30 +167,47 @@ void WaitUntilStopped(plat::Handle sound)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// The player may overwrite the music while a game runs; the game restarts
-// stopped music every frame, and a file that yields nothing must then not
-// be read again and again.
-TEST_F(HardeningTest, MusicOverwrittenDuringAGameIsNotRetriedEveryFrame)
+// The player may overwrite the music while a game runs. It was read whole
+// when it loaded, so the game, which restarts stopped music every frame,
+// plays on as before and never reads the file again.
+TEST_F(HardeningTest, MusicOverwrittenDuringAGamePlaysOnFromMemory)
 {
     const std::vector<uint8_t> tone = ReadBytes(Tone);
     WriteBytes(File("bgm.mp3"), tone);
     const plat::Handle music = plat::LoadSound(File("bgm.mp3").c_str(), 3);
     ASSERT_GE(music, 0);
     plat::PlaySound(music);
-    WaitUntilStopped(music);
-
-    // Zeros in place: same file, same size, nothing left to play.
     {
         std::fstream f(File("bgm.mp3"), std::ios::binary | std::ios::in | std::ios::out);
         const std::vector<char> zeros(tone.size(), 0);
         f.write(zeros.data(), std::streamsize(zeros.size()));
     }
-    plat::PlaySound(music);
     WaitUntilStopped(music);
-    ASSERT_EQ(plat::IsSoundPlaying(music), 0);
     for (int frame = 0; frame < 100; frame++) {
-        plat::PlaySound(music);
-        ASSERT_EQ(plat::IsSoundPlaying(music), 0) << "restarted at frame " << frame;
+        if (plat::IsSoundPlaying(music) == 0) plat::PlaySound(music);
+        ASSERT_EQ(plat::IsSoundPlaying(music), 1) << "silent at frame " << frame;
+    }
+    plat::StopSound(music);
+}
+
+// Every path the game prints has its control characters shown escaped, so
+// a folder's name can neither retitle the terminal nor forge a line.
+TEST_F(HardeningTest, PrintedPathsShowControlCharactersEscaped)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"title\033]0;owned\007.png", "title\\033]0;owned\\007.png"},
+        {"two\nlines.png", "two\\nlines.png"},
+        {"tab\tand\177del.png", "tab\\tand\\177del.png"},
+        {"plain-\xe3\x81\x82.png", "plain-\xe3\x81\x82.png"},   // UTF-8 stays as it is
+    };
+    for (const Case& c : cases) {
+        const std::string path = File(c.name);
+        const std::string printed = testfiles::CaptureStderr([&] { plat::LoadImage(path.c_str()); });
+        EXPECT_EQ(printed, "palvo-puzzle: " + dir_ + "/" + c.shown + ": not found\n") << c.shown;
     }
 }
 
@@ -206,10 +222,8 @@ protected:
         if (old) saved_ = old;
         hadOld_ = old != nullptr;
         setenv("FONTCONFIG_FILE", File("fonts.conf").c_str(), 1);
-        plat::headless::Options o;
-        o.searchFonts = true;
-        plat::headless::Enable(o);
-        ASSERT_EQ(plat::Init(), 0);
+        hand::Reset();
+        printed_ = testfiles::CaptureStderr([] { ASSERT_EQ(plat::Init(), 0); });
     }
     void TearDown() override
     {
@@ -225,12 +239,14 @@ protected:
     }
     std::string saved_;
     bool hadOld_ = false;
+    std::string printed_;
 };
 
-// A font configuration that never ends (a FIFO) must not freeze the frames:
-// the first text waits a little, later ones not at all, and the loop goes on.
+// A font configuration that would never end (a FIFO) must not freeze the
+// start or the frames: the game runs without text, and says why once.
 TEST_F(FontSearchTest, AFontSearchThatNeverEndsDoesNotFreezeTheFrames)
 {
+    EXPECT_EQ(printed_, "palvo-puzzle: " + File("fonts.conf") + ": not a regular file: text is not drawn\n");
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (int frame = 0; frame < 30; frame++) {
@@ -239,7 +255,7 @@ TEST_F(FontSearchTest, AFontSearchThatNeverEndsDoesNotFreezeTheFrames)
         EXPECT_EQ(plat::GetTextWidth("240", 3), 0);
         plat::Flip();
         ASSERT_EQ(plat::PumpMessages(), 0);
-        // Bounded by the one short wait: far from "for ever".
+        // Far from "for ever".
         ASSERT_LT(Clock::now() - start, std::chrono::seconds(20)) << "frame " << frame;
     }
 }
@@ -280,9 +296,7 @@ protected:
 
     static int InitWithLock()
     {
-        plat::headless::Options o;
-        o.singleInstance = true;
-        plat::headless::Enable(o);
+        hand::Reset();
         return plat::Init();
     }
 

@@ -1,4 +1,4 @@
-// A long random session on the headless platform: mouse moves, presses and
+// A long random session on the fake platform: mouse moves, presses and
 // keys (never Escape) with a scripted clock that jumps past the time limit
 // now and then. Whatever the input, the game keeps a valid scene, every board
 // stays a permutation, the board drawn is the board held, and memory does
@@ -16,7 +16,7 @@
 #include "game/frame.h"
 #include "game/game_state.h"
 #include "game/layout.h"
-#include "platform/headless.h"
+#include "tests/support/hand.h"
 #include "tests/game/game_fixture.h"
 #include "tests/reliability/support.h"
 
@@ -90,7 +90,7 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
         clock += between(10, 20);
         if (chance(0.0005)) clock += between(30000, 120000);
         if (chance(0.0003)) clock += 241001;   // past the whole limit at once
-        plat::headless::SetMilliseconds(clock);
+        hand::SetMilliseconds(clock);
 
         if (chance(0.3)) {
             if (chance(0.6)) {
@@ -101,13 +101,13 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
                 x = between(-40, 840);
                 y = between(-40, 640);
             }
-            plat::headless::MoveCursor(x, y);
+            hand::MoveCursor(x, y);
         }
         if (buttons ? chance(0.3) : chance(0.15)) buttons ^= 1;
-        plat::headless::SetButtons(buttons);
+        hand::SetButtons(buttons);
         for (int k = 0; k < 4; k++) {
             if (keys[k] ? chance(0.5) : chance(keyOdds[k])) keys[k] = !keys[k];
-            plat::headless::SetKey(keyIds[k], keys[k]);
+            hand::SetKey(keyIds[k], keys[k]);
         }
 
         const int32_t before = game.scene;
