@@ -449,6 +449,121 @@ class Folders(ToolCase):
                 os.unlink(target)
                 self.assertFalse(os.path.exists(os.path.join(self.tmp, "relative")))
 
+    def test_without_an_absolute_home_the_passwd_entry_is_used(self):
+        # Run with getpwuid answering `home` ("-": no entry at all), as the
+        # game falls back on it when HOME is unset, empty or relative.
+        launcher = ("import pwd, runpy, sys\n"
+                    "home, tool = sys.argv[1:3]\n"
+                    "def getpwuid(uid):\n"
+                    "    if home == '-':\n"
+                    "        raise KeyError(uid)\n"
+                    "    return pwd.struct_passwd(('player', 'x', uid, 0, '', home, '/bin/sh'))\n"
+                    "pwd.getpwuid = getpwuid\n"
+                    "sys.argv = [tool] + sys.argv[3:]\n"
+                    "runpy.run_path(tool, run_name='__main__')\n")
+        passwd_home = os.path.join(self.tmp, "passwd-home")
+        cases = [  # HOME (None: unset), passwd's home, home used (None: none)
+            ("", passwd_home, passwd_home),
+            ("relative/home", passwd_home, passwd_home),
+            (None, passwd_home, passwd_home),
+            (self.home, passwd_home, self.home),
+            ("", "relative", None),
+            ("", "", None),
+            (None, "-", None),
+        ]
+        for home, entry, used in cases:
+            with self.subTest(HOME=home, passwd=entry):
+                env = {k: v for k, v in self.env.items() if k not in ("HOME", "XDG_DATA_HOME")}
+                if home is not None:
+                    env["HOME"] = home
+                if used:
+                    folder = os.path.join(used, ".local", "share", "palvo-puzzle", "sozai")
+                    os.makedirs(folder, exist_ok=True)
+                    Image.new("RGB", (560, 400), YELLOW).save(os.path.join(folder, "puzzle5.png"))
+                r = subprocess.run([sys.executable, "-c", launcher, entry, TOOL, "--list"], env=env,
+                                   cwd=self.tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   universal_newlines=True, timeout=60)
+                if used:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertIn("yours, " + os.path.join(folder, "puzzle5.png"),
+                                  r.stdout.splitlines()[4])
+                    shutil.rmtree(os.path.join(used, ".local"))
+                else:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertEqual(r.stdout, "")
+                    self.assertRegex(r.stderr, r"^palvo-puzzle-picture: .*home folder.*\n$")
+
+    def test_list_says_when_yours_will_not_load(self):
+        # The game's rules: a regular file of at most 16 MiB, a PNG of at
+        # most 2048 a side and 2048 x 1600 in all, every tile's top-left
+        # corner inside it, decoding whole (libpng checks what Pillow does
+        # not: the chunks' CRCs and the IEND).
+        def png_of(size, mode="RGB"):
+            buf = io.BytesIO()
+            Image.new(mode, size, 200).save(buf, "PNG", compress_level=1)
+            return buf.getvalue()
+
+        good = png_of((560, 400))
+        idat = good.index(b"IDAT")
+        crc_at = idat + 4 + struct.unpack(">I", good[idat - 4:idat])[0]
+        crc_broken = good[:crc_at] + bytes([good[crc_at] ^ 1]) + good[crc_at + 1:]
+        garbage = png_bytes(560, 400, 8, 2, b"", idat=BROKEN_ZLIB)
+        # A whole zlib stream holding a tenth of the rows: Pillow fills in
+        # the rest, libpng refuses it.
+        short = png_bytes(560, 400, 8, 2, bytes(560 * 3), rows=40)
+        jpeg = io.BytesIO()
+        Image.new("RGB", (560, 400)).save(jpeg, "JPEG")
+        elsewhere = self.file("elsewhere.png", good)
+        will_not_load = "yours, but it will not load (%s"
+        tiles_differ = "yours, but its tiles will not match the picture (%s"
+        cases = [  # slot, the file (bytes, or made at the path), what its line says
+            (3, good, None),   # None: "yours, " and the path
+            (3, good + bytes((16 << 20) - len(good)), None),
+            (3, good + bytes((16 << 20) + 1 - len(good)), will_not_load % "too large"),
+            (3, png_bytes(2049, 400, 8, 0, b"", rows=0), will_not_load % "too large"),
+            (3, png_bytes(2048, 1601, 8, 0, b"", rows=0), will_not_load % "too large"),
+            (3, png_of((2048, 1600)), tiles_differ % "2048 x 1600"),
+            (3, png_of((421, 301)), tiles_differ % "421 x 301"),
+            (3, png_of((420, 400)), will_not_load % "wrong size for its tiles"),
+            (3, png_of((560, 300)), will_not_load % "wrong size for its tiles"),
+            (1, png_of((301, 421)), tiles_differ % "301 x 421"),
+            (1, png_of((560, 400)), will_not_load % "wrong size for its tiles"),
+            (3, png_of((560, 400), "L"), None),
+            (3, jpeg.getvalue(), will_not_load % "not a PNG"),
+            (3, b"", will_not_load % "not a PNG"),
+            (3, good[:len(good) // 2], will_not_load % "damaged PNG"),
+            (3, good[:good.index(b"IEND") - 4], will_not_load % "damaged PNG"),
+            (3, crc_broken, will_not_load % "damaged PNG"),
+            (3, garbage, will_not_load % "damaged PNG"),
+            (3, short, will_not_load % "damaged PNG"),
+            (3, os.mkfifo, will_not_load % "not a regular file"),
+            (3, os.mkdir, will_not_load % "not a regular file"),
+            (3, lambda path: os.symlink(elsewhere + ".gone", path), will_not_load % "not found"),
+            (3, lambda path: os.symlink(elsewhere, path), None),
+        ]
+        os.makedirs(self.folder)
+        for case, (slot, data, says) in enumerate(cases):
+            path = os.path.join(self.folder, "puzzle%d.png" % slot)
+            with self.subTest(case=case, says=says):
+                if os.path.isdir(path) and not os.path.islink(path):
+                    os.rmdir(path)
+                elif os.path.lexists(path):
+                    os.unlink(path)
+                if isinstance(data, bytes):
+                    with open(path, "wb") as f:
+                        f.write(data)
+                else:
+                    data(path)
+                r = self.run_tool("--list")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, "")
+                line = r.stdout.splitlines()[slot - 1]
+                self.assertTrue(line.endswith(path), line)
+                if says is None:
+                    self.assertTrue(line.endswith("yours, " + path), line)
+                else:
+                    self.assertIn(says, line)
+
     def test_list_and_restore(self):
         photo = self.photo("p.png", Image.new("RGB", (560, 560), YELLOW))
         self.make(photo, 1)
@@ -470,7 +585,7 @@ class Folders(ToolCase):
             if slot in (1, 3):
                 self.assertIn("yours, " + path, line)
             elif slot == 6:
-                self.assertIn("game's own", line)
+                self.assertIn("yours, but it will not load", line)
                 self.assertIn("10 x 10", line)
             else:
                 self.assertIn("game's own", line)
