@@ -85,18 +85,24 @@ int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, 
 std::string Printable(const std::string& text)
 {
     std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f) {
-            out += c;
-        } else if (c == '\n') {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        // C1 controls (U+0080-U+009F) act on terminals too.
+        const bool c1 = u == 0xc2 && i + 1 < text.size() &&
+                        (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
+        if (text[i] == '\n') {
             out += "\\n";
-        } else if (c == '\t') {
+        } else if (text[i] == '\t') {
             out += "\\t";
+        } else if (u < 0x20 || u == 0x7f || c1) {
+            for (size_t k = i; k <= i + c1; ++k) {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(text[k]));
+                out += octal;
+            }
+            i += c1;
         } else {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "\\%03o", u);
-            out += octal;
+            out += text[i];
         }
     }
     return out;

@@ -33,14 +33,15 @@ extern Runtime rt;
 // One line on stderr, "palvo-puzzle: what[: why]", with control characters
 // shown escaped: the platform's only way of speaking.
 void Complain(const std::string& what, const char* why = nullptr);
-// text with bytes below 0x20 and 0x7f as \n, \t, \033...: a folder's name
-// can then neither move the terminal's cursor nor forge a line.
+// text with control characters (C0, DEL, UTF-8's C1) as \n, \t, \033...:
+// a folder's name can then neither drive the terminal nor forge a line.
 std::string Printable(const std::string& text);
 
 // --- Areas, in the order Init sets them up; Shutdown undoes them in reverse.
 void InitVideo();       // pacing, once the window exists
 void ShutdownVideo();   // images and their textures
 void FinishLoading();   // decodes every image not yet drawn (first Flip)
+void SmoothTextures(bool smooth);   // images' filter when scaled: linear or nearest
 void InitText();
 void ShutdownText();
 void InitInput();
@@ -65,6 +66,8 @@ void ShowLastFrameAgain();   // the window system asked for a repaint while paus
 void X11LeaveOnLostDisplay(SDL_Window* window);
 // The desktop's Xft.dpi as a whole scale (96 dpi = 1), or 0 when unset.
 int X11DesktopScale(SDL_Window* window);
+// True when no window manager runs: nobody acts on requests for full screen.
+bool X11NoWindowManager(SDL_Window* window);
 // True when the window manager no longer has the window in full screen.
 bool X11FullScreenEnded(SDL_Window* window);
 // Asks the window manager to bring the running copy's window to the front.

@@ -29,7 +29,8 @@ constexpr int TextSlots = 16;   // the game shows at most three texts at once
 constexpr size_t MaxCachedBytes = 128;
 
 // Debian's IPAGothic, the metric twin of the game's face: where it lives,
-// fontconfig need not read its whole configuration to name this same file.
+// fontconfig need not read its whole configuration to name this same file,
+// unless the user pointed fontconfig at a configuration of their own.
 const char* const KnownFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 struct OpenFont {
@@ -166,7 +167,7 @@ void InitText()
     text = Text{};
     text.ttfReady = TTF_Init() == 0;
     if (!text.ttfReady) return;
-    if (access(KnownFont, R_OK) == 0)
+    if (!std::getenv("FONTCONFIG_FILE") && access(KnownFont, R_OK) == 0)
         std::snprintf(text.fontPath, sizeof text.fontPath, "%s", KnownFont);
     else
         FindFont();

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/headless.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,17 +17,15 @@ std::string folder;
 unsigned long inputCount = 0;
 int keptImages = 0;
 
+// On SDL's offscreen driver (run.sh sets it).
 void StartPlatform()
 {
-    plat::headless::Options options;
-    options.captureFrames = false;
-    plat::headless::Enable(options);
     if (plat::Init() != 0) std::abort();
     plat::SetDrawToBackBuffer();
 }
 
 // libFuzzer ends with exit(): shut the platform down first, as the game
-// does, so its worker threads are joined before their destructors run.
+// does, so the audio thread is over before its destructors run.
 void AtExit()
 {
     plat::Shutdown();
@@ -71,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plat::DrawStretchedImage(0, 0, 800, 600, whole, false);
     if (tiled == 0)
         for (int k = 0; k < 16; k++) plat::DrawImage(k * 40, k * 30, tiles[k], k % 2 == 0);
-    plat::Flip();
+    // No Flip: it would keep the game's pace. A draw decodes what it needs.
 
     if (whole >= 0 || tiled == 0) keptImages++;
     if (keptImages >= 200) {

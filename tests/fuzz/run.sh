@@ -9,7 +9,9 @@ shift
 work=$(mktemp -d /tmp/palvo-fuzz-corpus-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-artifacts
-export SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
+# The one-copy lock in a folder of its own, away from any game being played.
+export XDG_RUNTIME_DIR=$work TMPDIR=$work
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=suppressions=$here/../lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -202,7 +202,8 @@ TEST_F(HardeningTest, PrintedPathsShowControlCharactersEscaped)
         {"title\033]0;owned\007.png", "title\\033]0;owned\\007.png"},
         {"two\nlines.png", "two\\nlines.png"},
         {"tab\tand\177del.png", "tab\\tand\\177del.png"},
-        {"plain-\xe3\x81\x82.png", "plain-\xe3\x81\x82.png"},   // UTF-8 stays as it is
+        {"csi-\xc2\x9b" "2J.png", "csi-\\302\\2332J.png"},   // C1, as UTF-8
+        {"plain-\xe3\x81\x82\xc2\xa9.png", "plain-\xe3\x81\x82\xc2\xa9.png"},   // other UTF-8 stays
     };
     for (const Case& c : cases) {
         const std::string path = File(c.name);
