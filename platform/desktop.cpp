@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 #include "platform/internal.h"
 
@@ -11,7 +12,7 @@ namespace plat::detail {
 namespace {
 
 struct Desktop {
-    int scale = 1;            // window pixels per game pixel, windowed
+    int asked = 1;            // the whole scale the desktop asks for
     bool fullScreen = false;
     bool letterboxed = false; // the game's picture does not fill the window
 };
@@ -45,40 +46,72 @@ bool WindowSystemLeftFullScreen(int width, int height)
     return X11FullScreenEnded(rt.window);
 }
 
+// Sizes the window, unless it is width x height already, to the asked
+// scale or, where that does not fit the usable area with the window
+// manager's frame, the largest size of the game's shape that does; and
+// centres it, frame and all. SDL knows the frame only once the window is
+// mapped: until then an allowance stands in for a title bar and borders.
+void PlaceWindow(int width, int height)
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(rt.window), &usable) != 0) return;
+    int top, left, bottom, right;   // all 0 while unknown, as with no frame at all
+    SDL_GetWindowBordersSize(rt.window, &top, &left, &bottom, &right);
+    const bool guess = top + left + bottom + right == 0 && !X11NoWindowManager(rt.window);
+    const int frameW = guess ? 16 : left + right, frameH = guess ? 48 : top + bottom;
+    const int unit = std::gcd(settings.width, settings.height);
+    const int uw = settings.width / unit, uh = settings.height / unit;
+    const int k = std::max(1, std::min({desktop.asked * unit, (usable.w - frameW) / uw,
+                                        (usable.h - frameH) / uh}));
+    if (uw * k == width && uh * k == height) return;
+    SDL_SetWindowSize(rt.window, uw * k, uh * k);
+    SDL_SetWindowPosition(rt.window, usable.x + (usable.w - uw * k - frameW) / 2 + left,
+                          usable.y + (usable.h - uh * k - frameH) / 2 + top);
+}
+
 }  // namespace
 
 void InitDesktop() {
     desktop = Desktop{};
-    desktop.scale = AskedScale();
-    if (desktop.scale > 1) {
-        SDL_SetWindowSize(rt.window, settings.width * desktop.scale, settings.height * desktop.scale);
-        SDL_SetWindowPosition(rt.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
+    desktop.asked = AskedScale();
+    PlaceWindow(settings.width, settings.height);
     FitToWindow();
 }
 
-// The game's 800 x 600 drawn at the largest whole scale the window's pixels
-// allow, centred; SDL then maps the mouse back to game pixels by itself. At
-// 1x nothing is scaled.
+// The game drawn as large as the window's pixels allow with its shape kept,
+// centred; SDL maps the mouse back to game pixels by itself. A whole scale
+// keeps each game pixel a crisp block; a fraction would make the blocks
+// uneven, so it is smoothed.
 void FitToWindow() {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(rt.renderer, &w, &h) != 0) return;
-    if (w == settings.width && h == settings.height) {
-        SDL_RenderSetLogicalSize(rt.renderer, 0, 0);
-        desktop.letterboxed = false;
-        return;
-    }
-    SDL_RenderSetLogicalSize(rt.renderer, settings.width, settings.height);
-    SDL_RenderSetIntegerScale(rt.renderer, SDL_TRUE);
-    const int s = std::min(w / settings.width, h / settings.height);
-    desktop.letterboxed = s < 1 || w != settings.width * s || h != settings.height * s;
+    const int gw = settings.width, gh = settings.height;
+    const bool same = w == gw && h == gh;
+    SDL_RenderSetLogicalSize(rt.renderer, same ? 0 : gw, same ? 0 : gh);
+    const int64_t across = int64_t{w} * gh, down = int64_t{h} * gw;
+    const bool whole = across <= down ? w % gw == 0 : h % gh == 0;
+    SmoothTextures(!whole);
+    desktop.letterboxed = across != down;
 }
 
 bool Letterboxed() { return desktop.letterboxed; }
 
 void ToggleFullScreen() {
     desktop.fullScreen = !desktop.fullScreen;
-    SDL_SetWindowFullscreen(rt.window, desktop.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!X11NoWindowManager(rt.window)) {
+        SDL_SetWindowFullscreen(rt.window, desktop.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Nobody would act on SDL's request, and SDL would draw for a window the
+    // display's size that never came: the window covers the display itself.
+    SDL_Rect bounds;
+    if (!desktop.fullScreen || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(rt.window), &bounds) != 0) {
+        desktop.fullScreen = false;
+        PlaceWindow(-1, -1);
+        return;
+    }
+    SDL_SetWindowSize(rt.window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(rt.window, bounds.x, bounds.y);
 }
 
 void WindowResized(int width, int height) {
@@ -87,13 +120,12 @@ void WindowResized(int width, int height) {
     // next F11 as the way out, so it is told.
     if ((SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) && WindowSystemLeftFullScreen(width, height))
         SDL_SetWindowFullscreen(rt.window, 0);
-    desktop.fullScreen = (SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!X11NoWindowManager(rt.window))
+        desktop.fullScreen = (SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) != 0;
     // Window managers honour the fixed-size hints; without one anybody can
     // resize the window, and a huge one costs a huge frame buffer. Windowed,
     // it keeps the size the game chose.
-    const int wantW = settings.width * desktop.scale, wantH = settings.height * desktop.scale;
-    if (!desktop.fullScreen && (width != wantW || height != wantH))
-        SDL_SetWindowSize(rt.window, wantW, wantH);
+    if (!desktop.fullScreen) PlaceWindow(width, height);
     FitToWindow();
 }
 

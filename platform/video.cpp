@@ -64,6 +64,7 @@ struct Video {
     int64_t framePeriodNs = 1000000000 / 60;
     int64_t deadlineNs = 0;
     bool firstFrame = true;   // images wait until it is out
+    bool smooth = false;      // scaled by a fraction: filtered, not blocky
 };
 Video video;
 
@@ -178,7 +179,7 @@ SDL_Texture* Upload(const uint32_t* pixels, int w, int h, SDL_BlendMode blend)
         SDL_DestroyTexture(tex);
         return nullptr;
     }
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(tex, video.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(tex, blend);
     return tex;
 }
@@ -382,6 +383,14 @@ void FinishLoading()
 {
     video.firstFrame = false;
     for (Texture& t : video.textures) Resolve(t);
+}
+
+void SmoothTextures(bool smooth)
+{
+    video.smooth = smooth;
+    for (Texture& t : video.textures)
+        for (SDL_Texture* texture : {t.texture, t.opaque})
+            if (texture) SDL_SetTextureScaleMode(texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 void ShutdownVideo()
