@@ -84,7 +84,7 @@ bool IsRunningCopy(Display* d, Window w, long pid, const std::string& host, cons
     if (XGetClassHint(d, w, &hint)) ours = hint.res_class && cls == hint.res_class;
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
-    (void)ours; return true;
+    return ours && TextProperty(d, w, XA_WM_CLIENT_MACHINE) == host;
 }
 
 Window FindRunningCopy(Display* d, Window parent, long pid, const std::string& host,
