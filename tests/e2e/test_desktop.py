@@ -7,7 +7,7 @@ in a real X window:
 - while it stands still, a window moved across it leaves no trace;
 - a second launch brings the running copy to the front;
 - it follows the desktop's integer scale, crisp, with the mouse mapped back;
-- F11 plays full screen, the picture scaled whole and centred in black;
+- F11 plays full screen, the picture as large as fits, centred in black;
 - each asset that does not load gets one line on stderr saying why.
 
 Usage: test_desktop.py GAME_BINARY SOURCE_DIR [CASE...]
@@ -21,6 +21,7 @@ import subprocess
 import sys
 import time
 import zlib
+from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
@@ -123,6 +124,107 @@ def wait_scaled(s, what, score, where, size, scale, stretched=(), timeout=8):
         share = stretched_match_fraction(full, shown, source, step=3)
         check(share > 0.97, "%s at %dx: a stretched picture is not crisp (%.3f; %s)"
               % (what, scale, share, s.keep(full, what + " stretched")))
+    return full
+
+
+def resample(image, scale, ox=0, oy=0):
+    """The WIDTH x HEIGHT picture drawn at (ox, oy) at any scale, each game
+    pixel read at its centre."""
+    xs = [3 * (ox + int((x + Fraction(1, 2)) * scale)) for x in range(WIDTH)]
+    rows = []
+    for y in range(HEIGHT):
+        start = 3 * (oy + int((y + Fraction(1, 2)) * scale)) * image.width
+        rows.append(b"".join(image.rgb[start + i:start + i + 3] for i in xs))
+    return Image(WIDTH, HEIGHT, b"".join(rows))
+
+
+def near_fraction(shot, ox, oy, source, tolerance=40):
+    """Share of the source's opaque pixels (every other one) that shot shows
+    at (ox, oy) within tolerance on each channel. A picture scaled by a
+    fraction is smoothed, its pixels mixed with their neighbours', so few
+    match exactly."""
+    total = near = 0
+    for y in range(0, source.height, 2):
+        for x in range(0, source.width, 2):
+            if source.a(x, y) == 255:
+                total += 1
+                near += max(abs(a - b) for a, b in zip(shot.px(ox + x, oy + y), source.px(x, y))) <= tolerance
+    return near / total if total else 0.0
+
+
+def smoothed_scores(assets):
+    """For a game scaled by a fraction, whether each screen shows: what it
+    draws at its pictures' own sizes, within a tolerance. Any other screen
+    scores below 0.2 there."""
+    from palvo_e2e import _without
+    frames = []
+    for p in range(6):
+        frame = assets.image("frame01.png" if is_portrait(p) else "frame02.png")
+        fl, ft = FRAME_RECTS[p][:2]
+        pl, pt, pr, pb = PICTURE_RECTS[p]
+        frames.append((fl, ft, _without(frame, [(x - fl, y - ft) for y in range(pt, pb)
+                                                for x in range(pl, pr)])))
+    cl, ct, cr, cb = COUNTDOWN_RECT
+    panel = _without(assets.image("select2.png"), [(x - PANEL_POS[0], y - PANEL_POS[1])
+                                                   for y in range(ct, cb) for x in range(cl, cr)])
+    return {
+        "title screen": lambda im: near_fraction(im, *TITLE_POS, assets.image("title.png")) > 0.7,
+        "selection screen": lambda im: min(near_fraction(im, *f) for f in frames) > 0.7,
+        "game": lambda im: near_fraction(im, *PANEL_POS, panel) > 0.7,
+    }
+
+
+def fit_of(width, height):
+    """Scale and top-left of the game fitted as large as width x height
+    allows with its shape kept, centred."""
+    scale = min(Fraction(width, WIDTH), Fraction(height, HEIGHT))
+    return scale, (width - int(WIDTH * scale)) // 2, (height - int(HEIGHT * scale)) // 2
+
+
+def on_screen(point, screen, origin=(0, 0)):
+    """Where a game pixel shows, as xdotool takes it, when the game is fitted
+    to an area of size screen at origin."""
+    scale, ox, oy = fit_of(*screen)
+    return tuple(str(o + int((c + Fraction(1, 2)) * scale))
+                 for o, c in zip((origin[0] + ox, origin[1] + oy), point))
+
+
+def picture_extent(shot):
+    """left, top, right, bottom (exclusive) of what is not black, along
+    lines across the screen."""
+    w, h = shot.width, shot.height
+    xs = [x for y in range(h // 8, h, h // 8) for x in range(w) if shot.px(x, y) != BLACK]
+    ys = [y for x in range(w // 8, w, w // 8) for y in range(h) if shot.px(x, y) != BLACK]
+    check(xs and ys, "the screen is black")
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def wait_fitted(s, what, score, smoothed, screen, stretched=(), timeout=8):
+    """Screenshots the whole screen until the game fills it as far as its
+    shape allows, centred, black around it, and shows what: at a whole
+    scale crisp and scoring score (see wait_scaled), at a fraction
+    smoothed and scoring smoothed. Returns the shot."""
+    sw, sh = screen
+    scale, ox, oy = fit_of(sw, sh)
+    pw, ph = int(WIDTH * scale), int(HEIGHT * scale)
+    if scale.denominator == 1:
+        full = wait_scaled(s, what, score, lambda: (0, 0, ox, oy), screen, int(scale), stretched, timeout)
+    else:
+        deadline = time.monotonic() + timeout
+        while True:
+            full = grab(s, 0, 0, sw, sh)
+            if smoothed(resample(full, scale, ox, oy)):
+                break
+            check(time.monotonic() < deadline, "no %s at %.3fx (%s)" % (what, scale, s.keep(full, what)))
+            time.sleep(0.2)
+    # SDL places the picture to within a pixel at some fractions.
+    extent = picture_extent(full)
+    check(all(abs(a - b) <= 2 for a, b in zip(extent, (ox, oy, ox + pw, oy + ph))),
+          "%s: the picture covers %s, not %s (%s)" % (what, extent, (ox, oy, ox + pw, oy + ph),
+                                                      s.keep(full, what + " extent")))
+    for bar in ((0, 0, sw, oy - 2), (0, oy + ph + 2, sw, sh), (0, 0, ox - 2, sh), (ox + pw + 2, 0, sw, sh)):
+        if bar[2] > bar[0] and bar[3] > bar[1]:
+            check(uniform_colour(full, bar, step=7) == BLACK, "%s: the bar %s is not black" % (what, bar))
     return full
 
 
@@ -363,9 +465,11 @@ def full_screen(binary, source, assets):
               ("the window system", picture, "selection screen",
                lambda im: select_score(im, assets) > 0.97, pictures),
               (None, None, "game", lambda im: is_permutation(read_board(im, assets, 1)), ()))
-    for screen, scale in (("1920x1280", 2), ("1280x1024", 1)):
+    smoothed = smoothed_scores(assets)
+    # Both fit the game at a fraction: 2.13x and 1.6x.
+    for screen in ("1920x1280", "1280x1024"):
         sw, sh = (int(v) for v in screen.split("x"))
-        ox, oy = (sw - WIDTH * scale) // 2, (sh - HEIGHT * scale) // 2
+        scale = fit_of(sw, sh)[0]
         with session(wm=True, screen=screen + "x24") as s:
             game = s.start_game(binary, cwd=source)
             title(game, assets)
@@ -373,13 +477,7 @@ def full_screen(binary, source, assets):
             x11 = X11(s.env["DISPLAY"])
 
             def shown(what, score, stretched=()):
-                full = wait_scaled(s, "%s: %s" % (screen, what), score, lambda: (0, 0, ox, oy),
-                                   (sw, sh), scale, stretched)
-                for bar in ((0, 0, sw, oy), (0, oy + HEIGHT * scale, sw, sh),
-                            (0, 0, ox, sh), (ox + WIDTH * scale, 0, sw, sh)):
-                    if bar[2] > bar[0] and bar[3] > bar[1]:
-                        check(uniform_colour(full, bar, step=7) == BLACK,
-                              "%s: the bar %s is not black" % (screen, bar))
+                wait_fitted(s, "%s: %s" % (screen, what), score, smoothed[what], (sw, sh), stretched)
 
             try:
                 for (leave, click, what, score, stretched), (_, _, then, then_score, then_stretched) \
@@ -387,8 +485,7 @@ def full_screen(binary, source, assets):
                     game.key("F11")
                     wait_until("full screen", lambda: client_geometry(game) == (0, 0, sw, sh))
                     shown(what, score, stretched)
-                    s.run(["xdotool", "mousemove", str(ox + click[0] * scale),
-                           str(oy + click[1] * scale), "click", "1"])
+                    s.run(["xdotool", "mousemove", *on_screen(click, (sw, sh)), "click", "1"])
                     shown(then, then_score, then_stretched)
                     if leave == "F11":
                         game.key("F11")
@@ -398,7 +495,7 @@ def full_screen(binary, source, assets):
                                lambda: client_geometry(game)[2:] == (WIDTH, HEIGHT))
                     game.move(400, 5)
                     game.wait_for(then + " in the window", then_score)
-                    log("%s: full screen at %dx, centred in black, a click mapped back, "
+                    log("%s: full screen at %.3gx, centred in black, a click mapped back, "
                         "left by %s ok" % (screen, scale, leave))
                 # Left by the window system, one F11 is full screen again, and
                 # Escape quits from there.
@@ -472,4 +569,5 @@ def test():
         CASES[name](binary, source, assets)
 
 
-main(test)
+if __name__ == "__main__":
+    main(test)
