@@ -435,8 +435,9 @@ class Game:
 class Session:
     """A private Xvfb display (and, if asked, openbox) for one test."""
 
-    def __init__(self, wm=False, screen="1024x768x24"):
+    def __init__(self, wm=False, screen="1024x768x24", xvfb_args=()):
         self.screen = screen
+        self.xvfb_args = list(xvfb_args)
         self.tmp = tempfile.mkdtemp(prefix="palvo-e2e-")
         self.runtime_dir = os.path.join(self.tmp, "runtime")
         os.mkdir(self.runtime_dir, 0o700)
@@ -452,7 +453,7 @@ class Session:
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
-             "-noreset", "-nolisten", "tcp"],
+             "-noreset", "-nolisten", "tcp"] + self.xvfb_args,
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             env=self.env, preexec_fn=_die_with_parent)
         os.close(write_fd)
@@ -531,8 +532,8 @@ class Session:
 
 
 @contextlib.contextmanager
-def session(wm=False, screen="1024x768x24"):
-    s = Session(wm, screen)
+def session(wm=False, screen="1024x768x24", xvfb_args=()):
+    s = Session(wm, screen, xvfb_args)
     try:
         yield s
     finally:

@@ -8,7 +8,12 @@ real binary on a private X server:
 - a display that never answers: the game says why it is waiting, and a
   second copy names the first;
 - out of file descriptors, threads or memory: a clear line or a game that
-  runs on, never a crash.
+  runs on, never a crash;
+- an X server without shared memory: full screen, the desktop's scale and
+  the end all work;
+- another client claiming the game's process id: a second launch raises
+  the game, not it;
+- the music overwritten during a game: nothing is read again.
 
 Usage: test_hardening.py GAME_BINARY SOURCE_DIR
 """
@@ -263,6 +268,91 @@ def out_of_memory(binary, source, assets):
     log("pictures beyond the memory to be had: refused, the game runs on ok")
 
 
+def no_shared_memory(binary, source, assets):
+    for scale in (1, 2):
+        with session(wm=True, screen="2600x2000x24", xvfb_args=["-extension", "MIT-SHM"]) as s:
+            env = dict(s.env, GDK_SCALE=str(scale))
+            game = s.start_game(binary, cwd=source, env=env)
+            if scale == 1:
+                title(game, assets)
+            else:
+                wait_until("the window at 2x", lambda: "Width: %d" % (2 * WIDTH) in
+                           s.run(["xwininfo", "-id", game.wid], check=False))
+            for _ in range(2):   # into full screen and back
+                game.key("F11")
+                time.sleep(0.5)
+                check(game.proc.poll() is None, "GDK_SCALE=%d: F11 ended the game (%s)"
+                      % (scale, game.proc.returncode))
+            check(running(game), "GDK_SCALE=%d: the game stands still" % scale)
+            game.key("Escape")
+            status = game.wait_exit(10)
+            check(status == 0, "GDK_SCALE=%d, no MIT-SHM: status %s, %r"
+                  % (scale, status, game.stderr_text()))
+    log("an X server without shared memory: F11 twice, GDK_SCALE=2, Escape -> 0 ok")
+
+
+def wm_state(s, wid):
+    return s.run(["xprop", "-id", wid, "WM_STATE"], check=False)
+
+
+def decoy_not_raised(binary, source, assets):
+    with session(wm=True) as s:
+        # Older than the game, so a search in stacking order meets it first.
+        decoy = s.spawn(["xmessage", "-name", "decoy", "-geometry", "+0+0", "decoy"],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        find = ["xdotool", "search", "--onlyvisible", "--classname", "^decoy$"]
+        wait_until("the decoy's window", lambda: s.run(find, check=False).split())
+        decoy_wid = s.run(find).split()[-1]
+        game = s.start_game(binary, cwd=source)
+        title(game, assets)
+        s.run(["xprop", "-id", decoy_wid, "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID",
+               str(game.pid)])
+        for wid in (decoy_wid, game.wid):
+            s.run(["xdotool", "windowminimize", wid])
+            wait_until("window %s minimised" % wid, lambda w=wid: "Iconic" in wm_state(s, w))
+        second = subprocess.run([binary], cwd=source, env=s.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=20)
+        check(second.returncode == 255, "second copy: status %s" % second.returncode)
+        wait_until("the game is restored", lambda: "Normal" in wm_state(s, game.wid))
+        check("Iconic" in wm_state(s, decoy_wid), "the decoy claiming the game's pid was raised")
+        decoy.terminate()
+        game.key("Escape")
+        check(game.wait_exit() == 0, "Escape: status %s" % game.proc.returncode)
+    log("a window claiming the game's pid: left alone, the game raised ok")
+
+
+def read_calls(pid):
+    with open("/proc/%d/io" % pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("syscr:"))
+
+
+def music_overwritten(binary, source, assets):
+    folder = world_readable_copy(binary, source)
+    try:
+        with session() as s:
+            game = s.start_game(os.path.join(folder, "palvo-puzzle"), cwd=folder)
+            reach_play(game, assets)
+            game.move(LAYOUT["SidePanelPos"][0] + 50, 300)
+
+            def reads_over(seconds):
+                before = read_calls(game.pid)
+                time.sleep(seconds)
+                return read_calls(game.pid) - before
+            usual = reads_over(3)
+            with open(os.path.join(folder, "sozai", "bgm.mp3"), "r+b") as f:
+                f.write(bytes(900 * 1024))
+            after = reads_over(3)
+            # The X connection is read every frame; the file never again.
+            check(after < 2 * usual + 300, "reads per 3 s: %d before, %d after" % (usual, after))
+            check(running(game), "the game stands still")
+            game.key("Escape")
+            check(game.wait_exit() == 0, "Escape: status %s" % game.proc.returncode)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    log("the music overwritten during a game: %d read calls in 3 s before, %d after ok"
+        % (usual, after))
+
+
 def test():
     skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo", "openbox", "prlimit", "setpriv")
     binary, source = sys.argv[1], sys.argv[2]
@@ -274,6 +364,9 @@ def test():
     out_of_file_descriptors(binary, source)
     no_threads(binary, source, assets)
     out_of_memory(binary, source, assets)
+    no_shared_memory(binary, source, assets)
+    decoy_not_raised(binary, source, assets)
+    music_overwritten(binary, source, assets)
 
 
 main(test)

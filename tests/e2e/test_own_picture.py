@@ -3,14 +3,18 @@
 makes slot 3 from a photo into $XDG_DATA_HOME/palvo-puzzle/sozai/; the
 installed game, started from an empty folder, shows it on the selection
 screen, as its tiles in play and whole in the hint, while the other slots
-keep the game's own pictures, one broken file of the player's included.
+keep the game's own pictures, one broken file of the player's included;
+and the player's picture wins over the ./sozai/ of the folder the game is
+started from.
 
 Usage: test_own_picture.py CMAKE BUILD_DIR SOURCE_DIR
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
@@ -54,6 +58,21 @@ def write_photo(path):
     os.unlink(ppm)
 
 
+def damaged_inside(width, height):
+    """A PNG whose every chunk length and header is right, damaged inside
+    its image data: only decoding it finds the fault."""
+    raw = b"".join(b"\0" + bytes((x * 5 + y) & 0xFF for x in range(3 * width))
+                   for y in range(height))
+    data = bytearray(zlib.compress(raw, 1))
+    data[len(data) // 2] ^= 0x5A
+
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", bytes(data)) +
+            chunk(b"IEND", b""))
+
+
 def test():
     skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
     cmake, build, source = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -86,8 +105,9 @@ def test():
         check((0, 0, 1) in {mine.px(x, y) for y in range(0, mine.height, 4)
                            for x in range(0, mine.width, 4)},
               "the photo's black was not lifted to (0, 0, 1)")
+        _, _, bw, bh = layout_of(BROKEN - 1)
         with open(os.path.join(folder, "puzzle%d.png" % BROKEN), "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n broken")
+            f.write(damaged_inside(4 * bw, 4 * bh))
         log("picture made for slot %d ok" % SLOT)
 
         def on_select(shot):
@@ -125,6 +145,16 @@ def test():
         game.key("Escape")
         check(game.wait_exit() == 0, "exit status %s" % game.proc.returncode)
         check(os.listdir(empty) == [], "the game wrote into its working folder")
+
+        # Started from the source tree, whose ./sozai/ has a slot 3 of its
+        # own: the player's picture still wins.
+        game = s.start_game(game_binary, cwd=source, env=env)
+        game.wait_for("title screen", lambda im: title_score(im, games_own) > 0.99)
+        game.click(*centre(START_BUTTON))
+        game.wait_for("selection with the player's picture over ./sozai/'s", on_select)
+        game.key("Escape")
+        check(game.wait_exit() == 0, "exit status %s" % game.proc.returncode)
+        log("started beside ./sozai/: the player's picture first ok")
 
 
 main(test)
