@@ -336,8 +336,15 @@ Texture* Prepare(Handle handle, SDL_Rect* source)
 
 void Draw(Texture& t, const SDL_Rect& source, const SDL_Rect& dest, bool transparent)
 {
-    SDL_Texture* texture = transparent || !t.seeThrough ? t.texture : t.opaque;
-    if (texture) SDL_RenderCopy(rt.renderer, texture, &source, &dest);
+    if (transparent || !t.seeThrough || t.opaque) {
+        SDL_RenderCopy(rt.renderer, transparent || !t.seeThrough ? t.texture : t.opaque, &source, &dest);
+        return;
+    }
+    // Rare (the game draws only tiles opaque): NONE copies the stored colour
+    // of every pixel, so keyed black comes out black again.
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(rt.renderer, t.texture, &source, &dest);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
 }
 
 }  // namespace
