@@ -1,7 +1,10 @@
 // The message pump, mouse and keys.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -11,16 +14,36 @@ using namespace detail;
 
 namespace {
 
-// Keys as tracked: Enter and keypad Enter are kept apart so that releasing
-// one while the other is held does not read as released.
-enum KeySlot { SlotEscape, SlotF1, SlotF5, SlotF6, SlotReturn, SlotKpEnter, SlotCount };
+// Every input the game reads and the key it stands for. Each is tracked on
+// its own, so letting go of one (keypad Enter, the pad's A) while another
+// standing for the same key is held does not read as released.
+constexpr int Button = -100;   // Button - b: the game controller's button b
+constexpr int Stick = -200;    // Stick - a: its left stick towards Left, Right, Up, Down (a 0-3)
+constexpr struct {
+    int code;   // an SDL key code, or one of the above
+    Key key;
+} Sources[] = {
+    {SDLK_ESCAPE, Key::Escape}, {SDLK_F1, Key::F1}, {SDLK_F5, Key::F5}, {SDLK_F6, Key::F6},
+    {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter}, {SDLK_SPACE, Key::Space}, {SDLK_h, Key::H},
+    {SDLK_LEFT, Key::Left}, {SDLK_RIGHT, Key::Right}, {SDLK_UP, Key::Up}, {SDLK_DOWN, Key::Down},
+    {Button - SDL_CONTROLLER_BUTTON_A, Key::Enter}, {Button - SDL_CONTROLLER_BUTTON_START, Key::Enter},
+    {Button - SDL_CONTROLLER_BUTTON_Y, Key::H}, {Button - SDL_CONTROLLER_BUTTON_BACK, Key::F1},
+    {Button - SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left}, {Button - SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+    {Button - SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up}, {Button - SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
+    {Stick, Key::Left}, {Stick - 1, Key::Right}, {Stick - 2, Key::Up}, {Stick - 3, Key::Down},
+};
+constexpr int SourceCount = int(std::size(Sources));
+constexpr int StickPush = 16384, StickDeadZone = 8192;   // half and a quarter of its travel
 
 struct Input {
     int cursorX = 0, cursorY = 0;
     int buttonsHeld = 0;
     int buttonsPressed = 0;      // went down since the last pump
-    bool keysHeld[SlotCount] = {};
-    bool keysPressed[SlotCount] = {};
+    bool held[SourceCount] = {};
+    bool pressed[SourceCount] = {};
+    int stickX = 0, stickY = 0;
+    int stickArrow = -1;         // what the stick holds, as in Sources, or -1
+    int pads = 0;                // the game controller subsystem: 1 up, -1 not to be had, 0 not yet
     bool quit = false;
     // The game stands still while any of these holds. Focus counts only
     // once it was really lost: a window that never had it (no window
@@ -45,16 +68,36 @@ int ButtonBit(Uint8 button) {
     }
 }
 
-int SlotOf(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE: return SlotEscape;
-        case SDLK_F1: return SlotF1;
-        case SDLK_F5: return SlotF5;
-        case SDLK_F6: return SlotF6;
-        case SDLK_RETURN: return SlotReturn;
-        case SDLK_KP_ENTER: return SlotKpEnter;
-        default: return -1;
-    }
+void Set(int code, bool down) {
+    for (int i = 0; i < SourceCount; ++i)
+        if (Sources[i].code == code) {
+            input.held[i] = down;
+            input.pressed[i] |= down;
+        }
+}
+
+// Lets go of all the pads hold: one was unplugged, or they were used for
+// another window.
+void ReleasePads() {
+    for (int i = 0; i < SourceCount; ++i) input.held[i] &= Sources[i].code >= 0;
+    input.stickX = input.stickY = 0;
+    input.stickArrow = -1;
+}
+
+// The stick holds one arrow at a time, read once a pump so a push across
+// both axes is one press: the way it leans most, taken past half way and
+// kept until it is back inside the dead zone or no longer pushed that way.
+void ReadStick() {
+    const int x = input.stickX, y = input.stickY, held = input.stickArrow;
+    const int along[4] = {-x, x, -y, y};
+    const int lean = std::abs(x) >= std::abs(y) ? (x < 0 ? 0 : 1) : (y < 0 ? 2 : 3);
+    int arrow = held;
+    if (std::max(std::abs(x), std::abs(y)) < StickDeadZone) arrow = -1;
+    else if (along[lean] > StickPush && (held < 0 || along[held] <= StickPush)) arrow = lean;
+    if (arrow == held) return;
+    if (held >= 0) Set(Stick - held, false);
+    if (arrow >= 0) Set(Stick - arrow, true);
+    input.stickArrow = arrow;
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& w) {
@@ -103,17 +146,34 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.type == SDL_KEYDOWN) input.unfocused = false;
-            // Full screen is the window's business; the game never sees F11.
+            // Full screen and the music's sound are the player's business;
+            // the game never sees F11 or M.
             if (e.key.keysym.sym == SDLK_F11) {
                 if (e.type == SDL_KEYDOWN && !e.key.repeat) ToggleFullScreen();
                 break;
             }
-            const int slot = SlotOf(e.key.keysym.sym);
-            if (slot < 0) break;
-            input.keysHeld[slot] = e.type == SDL_KEYDOWN;
-            if (e.type == SDL_KEYDOWN) input.keysPressed[slot] = true;
+            if (e.key.keysym.sym == SDLK_m) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat) ToggleMute();
+                break;
+            }
+            Set(e.key.keysym.sym, e.type == SDL_KEYDOWN);
             break;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+            SDL_GameControllerOpen(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            SDL_GameControllerClose(SDL_GameControllerFromInstanceID(e.cdevice.which));
+            ReleasePads();
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            Set(Button - e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input.stickX = e.caxis.value;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) input.stickY = e.caxis.value;
+            break;
         default:
             break;
     }
@@ -132,10 +192,6 @@ void TrackPointerOutside() {
     input.cursorY = static_cast<int>(std::floor(y));
 }
 
-bool Down(int slot) {
-    return input.keysHeld[slot] || input.keysPressed[slot];
-}
-
 }  // namespace
 
 namespace detail {
@@ -144,9 +200,16 @@ void InitInput() {
     input = Input{};
     const char* driver = SDL_GetCurrentVideoDriver();
     input.globalMouse = driver && SDL_strcmp(driver, "x11") == 0;
+    // Pads are read at each pump, not inside SDL_WaitEvent: read there, SDL
+    // would wake a game standing still every few seconds to look for new ones.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    // Whether input counts is the pump's to say (it stands still while the
+    // window is away); SDL would drop a pad's whenever no window has the keys.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
 void ShutdownInput() {
+    if (input.pads > 0) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);   // closes the pads
     input = Input{};
 }
 
@@ -155,16 +218,24 @@ void ShutdownInput() {
 int PumpMessages() {
     if (!rt.initialised) return -1;
     input.buttonsPressed = 0;
-    for (bool& k : input.keysPressed) k = false;
+    for (bool& k : input.pressed) k = false;
 
+    // Started at the first pump, once the first frame is out: it takes
+    // milliseconds the window can show sooner without.
+    if (input.pads == 0) input.pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0 ? 1 : -1;
+    if (input.pads > 0) SDL_GameControllerUpdate();
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
+    ReadStick();
     if (Away() && !input.quit) {
         // Blocks without a timeout: no CPU and no wake-ups until the window
         // is back or closed. The clock runs on meanwhile.
         PauseSound();
         while (Away() && !input.quit && SDL_WaitEvent(&e)) HandleEvent(e);
         ResumeSound();
+        if (input.pads > 0) SDL_GameControllerUpdate();
+        SDL_FlushEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP);   // meant for another window
+        ReleasePads();
     }
     TrackPointerOutside();
     return input.quit ? -1 : 0;
@@ -180,13 +251,8 @@ int GetMouseButtons() {
 }
 
 int IsKeyDown(Key key) {
-    switch (key) {
-        case Key::Escape: return Down(SlotEscape);
-        case Key::F1: return Down(SlotF1);
-        case Key::F5: return Down(SlotF5);
-        case Key::F6: return Down(SlotF6);
-        case Key::Enter: return Down(SlotReturn) || Down(SlotKpEnter);
-    }
+    for (int i = 0; i < SourceCount; ++i)
+        if (Sources[i].key == key && (input.held[i] || input.pressed[i])) return 1;
     return 0;
 }
 

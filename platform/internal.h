@@ -51,6 +51,8 @@ void ShutdownSound();
 // While the window is away the audio device is closed (no wake-ups).
 void PauseSound();
 void ResumeSound();
+// M: the music is silenced, or heard again; it plays on meanwhile.
+void ToggleMute();
 
 // The window's scale, full screen and repaints (desktop.cpp).
 void InitDesktop();          // once the window and renderer exist, before showing

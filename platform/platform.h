@@ -15,7 +15,7 @@ using Handle = int32_t;          // image or sound; -1 = did not load
 using Colour = uint32_t;         // 0x00RRGGBB, made by MakeColour
 constexpr Handle NoHandle = -1;
 
-enum class Key { Escape, F1, F5, F6, Enter };
+enum class Key { Escape, F1, F5, F6, Enter, Space, Left, Right, Up, Down, H };
 
 // --- Settings: called by the start-up before Init, kept until shutdown. ---
 
@@ -83,6 +83,8 @@ void DrawImage(int x, int y, Handle image, bool transparent);
 // bottom exclusive, nearest-neighbour.
 void DrawStretchedImage(int left, int top, int right, int bottom,
                         Handle image, bool transparent);
+// Fills (left, top)-(right, bottom), right and bottom exclusive, opaque.
+void FillRectangle(int left, int top, int right, int bottom, Colour colour);
 
 // --- Text (UTF-8) in the Japanese gothic default font, not antialiased ---
 
@@ -108,7 +110,10 @@ void GetCursorPosition(int* x, int* y);
 // the previous PumpMessages still reads as held until the next one.
 int GetMouseButtons();
 // Non-zero while the key is held (or was tapped since the last pump).
-// Keypad Enter counts as Enter.
+// Keypad Enter counts as Enter, and a game controller's buttons as keys:
+// the D-pad and the left stick as the arrows, A and Start as Enter, Y as H,
+// Back as F1. F11 (full screen) and M (the music muted, or heard again;
+// it plays on meanwhile) are the platform's own and never read here.
 int IsKeyDown(Key key);
 
 // --- Sound ---

@@ -40,6 +40,7 @@ struct Audio {
     SDL_AudioDeviceID device = 0;
     bool ready = false;          // a device was opened: sounds load and play
     bool suspended = false;
+    bool muted = false;
 };
 Audio audio;
 
@@ -93,6 +94,8 @@ void SDLCALL FillAudio(void*, Uint8* stream, int len)
             (got == 0 && ++idle > 4))
             audio.playing = false;
     }
+    // Muted, the music is still decoded, so it goes on from where it has got to.
+    if (audio.muted) have = 0;
     std::memset(stream + have, 0, want - have);
 }
 
@@ -174,6 +177,12 @@ void ResumeSound()
     // started without one, and stops asking about its music.
     audio.playing = false;
     audio.ready = false;
+}
+
+void ToggleMute()
+{
+    DeviceLock lock;
+    audio.muted = !audio.muted;
 }
 
 }  // namespace detail

@@ -471,4 +471,12 @@ void DrawStretchedImage(int left, int top, int right, int bottom, Handle image, 
         Draw(*t, source, SDL_Rect{left, top, right - left, bottom - top}, transparent);
 }
 
+void FillRectangle(int left, int top, int right, int bottom, Colour colour)
+{
+    const SDL_Rect r{left, top, right - left, bottom - top};
+    if (!rt.renderer || r.w <= 0 || r.h <= 0) return;
+    SDL_SetRenderDrawColor(rt.renderer, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255);
+    SDL_RenderFillRect(rt.renderer, &r);
+}
+
 }  // namespace plat

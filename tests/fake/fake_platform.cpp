@@ -38,12 +38,13 @@ struct Resource {
 };
 
 // A draw of a loaded image, kept with its pixels so a presented frame
-// outlives the Shutdown that frees the handles.
+// outlives the Shutdown that frees the handles; or a fill, with no picture.
 struct Layer {
     std::shared_ptr<const Picture> picture;
     int srcLeft, srcTop, srcWidth, srcHeight;
     int left, top, width, height;
     bool transparent;
+    uint32_t fill = 0;
 };
 
 struct Screen {
@@ -59,7 +60,7 @@ struct Event {
     bool down = false;
 };
 
-constexpr int KeyCount = 5;
+constexpr int KeyCount = int(plat::Key::H) + 1;
 constexpr uint64_t MaxPixels = 4096 * 4096;
 
 struct State {
@@ -311,6 +312,17 @@ void DrawStretchedImage(int left, int top, int right, int bottom, Handle image, 
                                  right - left, bottom - top, transparent});
 }
 
+void FillRectangle(int left, int top, int right, int bottom, Colour colour)
+{
+    fake::Draw draw{NoHandle, left, top, right - left, bottom - top, false, false, true, colour};
+    fake::Call& call = Log(fake::Op::FillRectangle);
+    call.draw = draw;
+    s.back.frame.draws.push_back(draw);
+    if (right > left && bottom > top)
+        s.back.layers.push_back({nullptr, 0, 0, 0, 0, left, top, right - left, bottom - top, false,
+                                 colour & 0xffffff});
+}
+
 void SetFontSize(int pixels)
 {
     s.fontSize = pixels;
@@ -506,6 +518,10 @@ uint32_t PresentedPixel(int x, int y)
     uint32_t out = p.frame.clearColour;
     for (const Layer& l : p.layers) {
         if (x < l.left || y < l.top || x >= l.left + l.width || y >= l.top + l.height) continue;
+        if (!l.picture) {
+            out = l.fill;
+            continue;
+        }
         // Nearest neighbour, as the real stretch does.
         const int64_t u = l.srcLeft + int64_t(x - l.left) * l.srcWidth / l.width;
         const int64_t v = l.srcTop + int64_t(y - l.top) * l.srcHeight / l.height;

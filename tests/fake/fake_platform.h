@@ -26,14 +26,17 @@
 
 namespace fake {
 
-// One DrawImage or DrawStretchedImage: the place on screen, right and
-// bottom exclusive as x + width, y + height. DrawImage's size is the
-// image's (tile's) own; 0 x 0 for a handle that did not load.
+// One DrawImage, DrawStretchedImage or FillRectangle: the place on screen,
+// right and bottom exclusive as x + width, y + height. DrawImage's size is
+// the image's (tile's) own; 0 x 0 for a handle that did not load. A fill
+// has no image and its colour.
 struct Draw {
     plat::Handle image = plat::NoHandle;
     int x = 0, y = 0, width = 0, height = 0;
     bool transparent = false;
     bool stretched = false;
+    bool filled = false;
+    plat::Colour colour = 0;
 };
 
 // One DrawText or DrawFormattedText (formatted), at the font size then set.
@@ -59,14 +62,14 @@ int Flips();
 enum class Op {
     Init, Shutdown, SetBackgroundColour, ClearScreen, Flip, PumpMessages,
     LoadImage, LoadTiledImage, LoadSound,
-    DrawImage, DrawStretchedImage, SetFontSize, DrawText, PlaySound, StopSound,
+    DrawImage, DrawStretchedImage, FillRectangle, SetFontSize, DrawText, PlaySound, StopSound,
 };
 
 struct Call {
     Op op;
     int frame = 0;        // Flips made before it: a frame's Flip carries its own number
     plat::Handle handle = plat::NoHandle;   // drawn, played, stopped; a load's (first) result
-    Draw draw;            // DrawImage, DrawStretchedImage
+    Draw draw;            // DrawImage, DrawStretchedImage, FillRectangle
     Text text;            // DrawText
     int value = 0;        // SetFontSize's pixels, SetBackgroundColour's 0xRRGGBB,
                           // the result of Init and PumpMessages

@@ -127,6 +127,7 @@ TEST_F(FakeTest, PixelsComeFromTheTopmostDrawOfTheFrameShown)
     plat::DrawImage(4, 0, alpha, true);
     plat::DrawImage(6, 0, alpha, false);
     plat::DrawStretchedImage(0, 5, 8, 7, key, false);   // each pixel 4 wide
+    plat::FillRectangle(10, 1, 13, 3, plat::MakeColour(9, 8, 7));
     plat::Flip();
     const struct {
         int x, y;
@@ -139,6 +140,7 @@ TEST_F(FakeTest, PixelsComeFromTheTopmostDrawOfTheFrameShown)
         {0, 5, 0x00ff00}, {3, 6, 0x00ff00},  {4, 5, 0x000000}, {7, 6, 0x000000},
         {8, 5, 0x010203}, {0, 7, 0x010203},   // the stretch's right and bottom are out
         {19, 9, 0x010203}, {20, 0, 0},       {0, -1, 0},
+        {10, 1, 0x090807}, {12, 2, 0x090807}, {13, 1, 0x010203}, {10, 3, 0x010203},   // a fill
     };
     for (const auto& c : cases) EXPECT_EQ(hand::PresentedPixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 

@@ -59,6 +59,28 @@ TEST_F(ImageTest, StretchedDrawIsExactNearestNeighbourWithExclusiveEdges) {
     }
 }
 
+// A fill covers what lies below it, opaque, right and bottom exclusive; an
+// empty or inverted one draws nothing.
+TEST_F(ImageTest, FillsAreOpaqueWithExclusiveEdges) {
+    const plat::Handle img = Load("coded.png", 3, 2, CodedPixels(3, 2), PngKind::Rgba);
+    ASSERT_GE(img, 0);
+    Frame([&] {
+        plat::DrawStretchedImage(10, 10, 40, 30, img, true);
+        plat::FillRectangle(20, 15, 50, 18, plat::MakeColour(255, 255, 255));
+        plat::FillRectangle(60, 60, 60, 70, plat::MakeColour(1, 2, 3));
+        plat::FillRectangle(80, 80, 70, 90, plat::MakeColour(1, 2, 3));
+    });
+    for (int y = 5; y < 35; ++y)
+        for (int x = 5; x < 55; ++x) {
+            const bool filled = x >= 20 && x < 50 && y >= 15 && y < 18;
+            const bool image = x >= 10 && x < 40 && y >= 10 && y < 30;
+            const uint32_t want = filled ? 0xFFFFFF : image ? Rgb(Coded((x - 10) / 10, (y - 10) / 10)) : Background;
+            ASSERT_EQ(PresentedPixel(x, y), want) << x << "," << y;
+        }
+    for (int y = 55; y < 95; ++y)
+        for (int x = 55; x < 95; ++x) ASSERT_EQ(PresentedPixel(x, y), Background) << x << "," << y;
+}
+
 TEST_F(ImageTest, UnevenStretchOnlyRepeatsSourcePixelsInOrder) {
     const plat::Handle img = Load("coded.png", 3, 2, CodedPixels(3, 2), PngKind::Rgb);
     ASSERT_GE(img, 0);

@@ -1,4 +1,7 @@
 // Mouse, keys and the message pump, fed with real SDL events.
+#include <algorithm>
+#include <iterator>
+
 #include "tests/platform/support.h"
 
 using namespace palvo_test;
@@ -35,7 +38,10 @@ TEST_F(InputTest, KeyTappedBetweenTwoPumpsIsSeenForOneFrame) {
     struct Case { SDL_Keycode sym; plat::Key key; };
     const Case cases[] = {{SDLK_ESCAPE, plat::Key::Escape}, {SDLK_F1, plat::Key::F1},
                           {SDLK_F5, plat::Key::F5},         {SDLK_F6, plat::Key::F6},
-                          {SDLK_RETURN, plat::Key::Enter},  {SDLK_KP_ENTER, plat::Key::Enter}};
+                          {SDLK_RETURN, plat::Key::Enter},  {SDLK_KP_ENTER, plat::Key::Enter},
+                          {SDLK_SPACE, plat::Key::Space},   {SDLK_h, plat::Key::H},
+                          {SDLK_LEFT, plat::Key::Left},     {SDLK_RIGHT, plat::Key::Right},
+                          {SDLK_UP, plat::Key::Up},         {SDLK_DOWN, plat::Key::Down}};
     for (const Case& c : cases) {
         ASSERT_EQ(plat::PumpMessages(), 0);
         EXPECT_EQ(plat::IsKeyDown(c.key), 0);
@@ -51,6 +57,7 @@ TEST_F(InputTest, KeyTappedBetweenTwoPumpsIsSeenForOneFrame) {
 TEST_F(InputTest, HeldKeysStayHeldUntilReleased) {
     PushKey(SDLK_F5, true);
     PushKey(SDLK_a, true);  // keys the game does not read change nothing
+    PushKey(SDLK_m, true);  // nor does M, the platform's own
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(plat::PumpMessages(), 0);
         EXPECT_NE(plat::IsKeyDown(plat::Key::F5), 0);
@@ -130,6 +137,81 @@ TEST_F(InputTest, AWindowAwayAndBackDoesNotHoldThePump) {
     PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_EQ(plat::PumpMessages(), 0);
+}
+
+// A game controller, attached as SDL's virtual joystick, reads as the keys:
+// its buttons, and its left stick as the arrows.
+TEST_F(InputTest, AGameControllerReadsAsKeys) {
+    constexpr plat::Key keys[] = {plat::Key::Escape, plat::Key::F1, plat::Key::F5,   plat::Key::F6,
+                                  plat::Key::Enter,  plat::Key::Space, plat::Key::Left, plat::Key::Right,
+                                  plat::Key::Up,     plat::Key::Down, plat::Key::H};
+    // The keys read as down, as a bit set over keys[].
+    auto down = [&] {
+        int bits = 0;
+        for (size_t k = 0; k < std::size(keys); ++k) bits |= plat::IsKeyDown(keys[k]) ? 1 << k : 0;
+        return bits;
+    };
+    auto bit = [&](plat::Key key) { return 1 << (std::find(std::begin(keys), std::end(keys), key) - keys); };
+
+    ASSERT_EQ(plat::PumpMessages(), 0);   // the first pump starts the controllers
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);   // the test's hold on it, to move it
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    ASSERT_EQ(plat::PumpMessages(), 0);   // plugged in: the platform opens it
+    EXPECT_EQ(down(), 0);
+
+    struct Button { SDL_GameControllerButton button; int keys; };
+    const Button buttons[] = {
+        {SDL_CONTROLLER_BUTTON_A, bit(plat::Key::Enter)},     {SDL_CONTROLLER_BUTTON_START, bit(plat::Key::Enter)},
+        {SDL_CONTROLLER_BUTTON_Y, bit(plat::Key::H)},         {SDL_CONTROLLER_BUTTON_BACK, bit(plat::Key::F1)},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, bit(plat::Key::Left)}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, bit(plat::Key::Right)},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, bit(plat::Key::Up)},  {SDL_CONTROLLER_BUTTON_DPAD_DOWN, bit(plat::Key::Down)},
+        {SDL_CONTROLLER_BUTTON_B, 0},                          {SDL_CONTROLLER_BUTTON_X, 0},
+    };
+    for (const Button& b : buttons) {
+        const char* name = SDL_GameControllerGetStringForButton(b.button);
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, b.button, SDL_PRESSED), 0);
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        EXPECT_EQ(down(), b.keys) << name << " held";
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, b.button, SDL_RELEASED), 0);
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        EXPECT_EQ(down(), 0) << name << " let go";
+    }
+
+    // The stick, moved from one place to the next between pumps: one arrow
+    // at a time, taken past half way towards where it leans most, and kept
+    // until it is back inside the dead zone or no longer pushed that way.
+    struct Place { Sint16 x, y; int keys; };
+    const Place stick[] = {
+        {20000, 0, bit(plat::Key::Right)},    {12000, 3000, bit(plat::Key::Right)},
+        {4000, 0, 0},                         {12000, 0, 0},
+        {0, -32768, bit(plat::Key::Up)},      {-25000, -30000, bit(plat::Key::Up)},
+        {-30000, -5000, bit(plat::Key::Left)}, {-30000, 0, bit(plat::Key::Left)},
+        {0, 0, 0},                            {-20000, 21000, bit(plat::Key::Down)},
+        {0, 32767, bit(plat::Key::Down)},
+    };
+    for (const Place& p : stick) {
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, p.x), 0);
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, p.y), 0);
+        ASSERT_EQ(plat::PumpMessages(), 0);
+        EXPECT_EQ(down(), p.keys) << "stick at " << p.x << ", " << p.y;
+    }
+
+    // Unplugged while held: what it held is let go.
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED), 0);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    ASSERT_EQ(down(), bit(plat::Key::Enter) | bit(plat::Key::Down));
+    SDL_JoystickClose(pad);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_EQ(down(), 0);
 }
 
 // The test's hand sends the same events a real one would.

@@ -1,7 +1,9 @@
 // Sound on SDL's dummy audio driver (the test environment sets
 // SDL_AUDIODRIVER=dummy, which plays in real time without a card).
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -246,27 +248,40 @@ Pitch MeasurePitch(const std::vector<int16_t>& samples, size_t channel) {
     return {double(rises - 1) / seconds, seconds};
 }
 
-TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
-    // SDL's disk driver writes what the device is given, in its format.
-    TempDir dir;
+// What the device got while play() ran on a fresh session: SDL's disk
+// driver writes what the device is given, in its format (44.1 kHz
+// interleaved stereo).
+std::vector<int16_t> DeviceOutput(const TempDir& dir, const std::function<void()>& play) {
     const char* env = std::getenv("SDL_AUDIODRIVER");
     const std::string savedDriver = env ? env : "";
+    const std::string out = dir.File("out.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    EXPECT_EQ(plat::Init(), 0);
+    play();
+    plat::Shutdown();  // the device writes its last buffer as it closes
+    if (savedDriver.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+    unsetenv("SDL_DISKAUDIOFILE");
+    const std::vector<uint8_t> bytes = ReadBytes(out);
+    std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+    return samples;
+}
+
+TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
+    TempDir dir;
     struct Case { const char* file; double leftHz, rightHz; };
     const Case cases[] = {{Tone, 440, 440}, {Tone48, 440, 660}};
     for (const Case& c : cases) {
-        const std::string out = dir.File("out.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-        ASSERT_EQ(plat::Init(), 0);
-        const plat::Handle tone = plat::LoadSound(c.file, 3);
-        ASSERT_GE(tone, 0) << c.file;
-        plat::PlaySound(tone);
-        EXPECT_EQ(WaitForEnd(tone, 5000), 0) << c.file;
-        plat::Shutdown();  // the device writes its last buffer as it closes
-
-        const std::vector<uint8_t> bytes = ReadBytes(out);
-        std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+        const std::vector<int16_t> samples = DeviceOutput(dir, [&] {
+            const plat::Handle tone = plat::LoadSound(c.file, 3);
+            ASSERT_GE(tone, 0) << c.file;
+            plat::PlaySound(tone);
+            EXPECT_EQ(WaitForEnd(tone, 5000), 0) << c.file;
+        });
         const double want[] = {c.leftHz, c.rightHz};
         for (size_t ch = 0; ch < 2; ++ch) {
             const Pitch p = MeasurePitch(samples, ch);
@@ -274,11 +289,67 @@ TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
             EXPECT_GT(p.seconds, 0.25) << c.file << " channel " << ch << ": cut short";
         }
     }
-    if (savedDriver.empty())
-        unsetenv("SDL_AUDIODRIVER");
-    else
-        setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
-    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// M as the player presses it, taken at the next pump.
+void PressM() {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = SDLK_m;
+        SDL_PushEvent(&e);
+    }
+    ASSERT_EQ(plat::PumpMessages(), 0);
+}
+
+// M silences what reaches the device while the music plays on, unheard,
+// and a second M lets it be heard again from where it has got to.
+TEST(SoundOutput, MuteSilencesTheDeviceAndTheMusicPlaysOn) {
+    TempDir dir;
+    // Tone48 without its first frame (the encoder's, giving the length)
+    // ten times over: 3 s of the same two pitches.
+    const std::vector<uint8_t> tone = ReadBytes(Tone48);
+    ASSERT_GT(tone.size(), 192u);
+    std::vector<uint8_t> longTone;
+    for (int i = 0; i < 10; ++i) longTone.insert(longTone.end(), tone.begin() + 192, tone.end());
+    WriteBytes(dir.File("long.mp3"), longTone);
+    const std::string longPath = dir.File("long.mp3");
+
+    int playing = -1, ended = -1;
+    // Muted before it starts: it still plays, and ends by itself, unheard.
+    std::vector<int16_t> samples = DeviceOutput(dir, [&] {
+        PressM();
+        const plat::Handle music = plat::LoadSound(Tone48, 3);
+        plat::PlaySound(music);
+        playing = plat::IsSoundPlaying(music);
+        ended = WaitForEnd(music, 5000);
+    });
+    EXPECT_EQ(playing, 1);
+    EXPECT_EQ(ended, 0) << "muted music must play on to its end";
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 0);
+    EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), 0);
+
+    // Muted, then heard again a second into the music: the rest is heard,
+    // and only the rest (the muted second was not held back).
+    int stillPlaying = -1;
+    samples = DeviceOutput(dir, [&] {
+        PressM();
+        const plat::Handle music = plat::LoadSound(longPath.c_str(), 3);
+        ASSERT_GE(music, 0);
+        plat::PlaySound(music);
+        SDL_Delay(1000);
+        stillPlaying = plat::IsSoundPlaying(music);
+        PressM();
+        ended = WaitForEnd(music, 10000);
+    });
+    EXPECT_EQ(stillPlaying, 1);
+    EXPECT_EQ(ended, 0);
+    for (size_t ch = 0; ch < 2; ++ch) {
+        const Pitch p = MeasurePitch(samples, ch);
+        EXPECT_GT(p.seconds, 1.0) << "channel " << ch << ": the rest was not heard";
+        EXPECT_LT(p.seconds, 2.7) << "channel " << ch << ": the muted part was heard or held back";
+    }
 }
 
 TEST(SoundWithoutDevice, GameRunsSilent) {

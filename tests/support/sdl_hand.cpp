@@ -84,6 +84,12 @@ void SetKey(plat::Key key, bool down)
         case plat::Key::F5: sym = SDLK_F5; break;
         case plat::Key::F6: sym = SDLK_F6; break;
         case plat::Key::Enter: sym = SDLK_RETURN; break;
+        case plat::Key::Space: sym = SDLK_SPACE; break;
+        case plat::Key::Left: sym = SDLK_LEFT; break;
+        case plat::Key::Right: sym = SDLK_RIGHT; break;
+        case plat::Key::Up: sym = SDLK_UP; break;
+        case plat::Key::Down: sym = SDLK_DOWN; break;
+        case plat::Key::H: sym = SDLK_h; break;
     }
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
