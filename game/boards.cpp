@@ -15,6 +15,14 @@ void MoveTile(Board& board, int32_t column, int32_t row)
     }
 }
 
+void SlideIntoGap(Board& board, int32_t dx, int32_t dy)
+{
+    int32_t gap = 0;
+    while (gap < CellCount - 1 && board.cells[gap] != BlankTile) gap++;
+    int32_t column = gap % 4 - dx, row = gap / 4 - dy;
+    if (column >= 0 && column < 4 && row >= 0 && row < 4) MoveTile(board, column, row);
+}
+
 void ShuffleBoard(Board& board, RandomSource random)
 {
     for (int32_t i = 0; i < CellCount; i++) board.cells[i] = i;

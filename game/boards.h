@@ -21,6 +21,10 @@ using RandomSource = int32_t (*)(int32_t n);
 // Slides the tile at (column, row), both 0-3, into the gap when the gap is
 // one of its four direct neighbours; otherwise nothing.
 void MoveTile(Board& board, int32_t column, int32_t row);
+// Slides the tile beside the gap on the side opposite (dx, dy) into it, so
+// the tile moves by (dx, dy): (-1, 0) moves the tile right of the gap to the
+// left. Nothing when the gap has no tile on that side.
+void SlideIntoGap(Board& board, int32_t dx, int32_t dy);
 // Resets the board to the solved order, then makes ShuffleMoves random move
 // attempts (row drawn first, then column), so the result is always solvable.
 void ShuffleBoard(Board& board, RandomSource random);

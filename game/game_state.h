@@ -23,6 +23,10 @@ struct GameState {
     Board boards[PictureCount];
     int32_t startTime;         // millisecond count when the puzzle started
     int32_t clickLatch;        // 1 while a counted press is still held
+    int32_t keyLatch;          // the same for Enter and Space
+    int32_t arrowLatches[4];   // and for each arrow, in the order of Arrows
+    int32_t focusPicture;      // 0-5: the selection's focus frame, for the keys
+    int32_t focusShown;        // 1 from a key on, until the mouse moves
     int32_t mouseX, mouseY;    // cursor last read by a scene
     int32_t bgRed, bgGreen, bgBlue;
     int32_t bgRedFalling, bgGreenFalling, bgBlueFalling;

@@ -38,6 +38,14 @@ constexpr Rect PictureRects[6] = {   // clicked with every edge inclusive
     {48, 60, 198, 270}, {265, 87, 475, 237}, {542, 87, 752, 237},
     {48, 340, 198, 550}, {265, 367, 475, 517}, {542, 367, 752, 517},
 };
+constexpr int32_t PicturesAcross = 3;   // two rows of three, for the arrow keys
+// The focus frame of a player without a mouse: a ring FocusRingWidth thick
+// inside each, half over its picture's frame and half outside it.
+constexpr Rect FocusRects[6] = {
+    {20, 27, 226, 303}, {232, 62, 508, 258}, {509, 62, 785, 258},
+    {20, 307, 226, 583}, {232, 342, 508, 538}, {509, 342, 785, 538},
+};
+constexpr int32_t FocusRingWidth = 6;
 
 // Play.
 constexpr BoardLayout PortraitLayout{125, 25, 100, 140};    // pictures 0, 3

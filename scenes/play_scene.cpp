@@ -38,6 +38,19 @@ void RunPlayScene()
     }
 
     const Rect& hint = HintButtonRect;
+    // Held on its button or by H, the hint hides the tiles, so arrows leave
+    // them alone meanwhile.
+    const bool hintHeld = plat::IsKeyDown(plat::Key::H) ||
+                          (LeftButtonHeld() && InsideInclusive(hint, game.mouseX, game.mouseY));
+
+    // An arrow slides the tile beside the gap into it, once a press: repeated
+    // at the desktop's rate while held, it would overshoot along a row of four.
+    for (int32_t a = 0; a < 4; a++) {
+        if (!CountArrow(a) || hintHeld) continue;
+        SlideIntoGap(board, ArrowSteps[a].x, ArrowSteps[a].y);
+        if (IsSolved(board)) game.scene = SceneGameClear;
+    }
+
     plat::DrawStretchedImage(hint.left, hint.top, hint.right, hint.bottom, game.hintButtonImage,
                              true);
 
@@ -49,14 +62,11 @@ void RunPlayScene()
     }
 
     // While the hint is held the frame shows only the whole picture.
-    if (LeftButtonHeld()) {
-        plat::GetCursorPosition(&game.mouseX, &game.mouseY);
-        if (InsideInclusive(hint, game.mouseX, game.mouseY)) {
-            plat::ClearScreen();
-            Rect area = BoardRect(layout);
-            plat::DrawStretchedImage(area.left, area.top, area.right, area.bottom,
-                                     game.pictureImages[picture], true);
-        }
+    if (hintHeld) {
+        plat::ClearScreen();
+        Rect area = BoardRect(layout);
+        plat::DrawStretchedImage(area.left, area.top, area.right, area.bottom,
+                                 game.pictureImages[picture], true);
     }
 
     // Last, so running out of time beats a solve in the same frame.

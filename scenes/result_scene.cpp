@@ -20,7 +20,12 @@ static void RunResultScene(plat::Handle picture)
     int32_t textWidth = plat::GetTextWidth(message, int32_t(std::strlen(message)));
     plat::DrawText(width / 2 - textWidth / 2, ResultMessageTop, message, white);
 
-    if (plat::IsKeyDown(plat::Key::Enter)) game.scene = SceneSelect;
+    // The Enter that leaves counts as a press, so that held on it does not
+    // also choose a picture.
+    if (plat::IsKeyDown(plat::Key::Enter)) {
+        game.scene = SceneSelect;
+        game.keyLatch = 1;
+    }
 }
 
 void RunGameOverScene()

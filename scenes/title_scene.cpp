@@ -3,16 +3,26 @@
 #include "game/layout.h"
 #include "scenes/scenes.h"
 
-bool CountClick()
+bool CountPress(int32_t& latch, bool held)
 {
-    if (!LeftButtonHeld() || game.clickLatch != 0) return false;
-    game.clickLatch = 1;
-    return true;
+    const bool counted = held && latch == 0;
+    latch = held ? 1 : 0;
+    return counted;
 }
 
-void ReleaseClickLatch()
+bool CountClick()
 {
-    if (!LeftButtonHeld() && game.clickLatch == 1) game.clickLatch = 0;
+    return CountPress(game.clickLatch, LeftButtonHeld());
+}
+
+bool CountEnter()
+{
+    return CountPress(game.keyLatch, plat::IsKeyDown(plat::Key::Enter) || plat::IsKeyDown(plat::Key::Space));
+}
+
+bool CountArrow(int32_t a)
+{
+    return CountPress(game.arrowLatches[a], plat::IsKeyDown(Arrows[a]) != 0);
 }
 
 void RunTitleScene()
@@ -25,7 +35,9 @@ void RunTitleScene()
     plat::GetCursorPosition(&game.mouseX, &game.mouseY);
     // A press that starts outside the button and slides onto it does not
     // count: the latch already took it.
-    if (CountClick() && InsideInclusive(StartButtonRect, game.mouseX, game.mouseY))
-        game.scene = SceneSelect;
-    ReleaseClickLatch();
+    const bool clicked = CountClick() && InsideInclusive(StartButtonRect, game.mouseX, game.mouseY);
+    const bool keyed = CountEnter();
+    if (clicked || keyed) game.scene = SceneSelect;
+    // Who starts by key sees the selection's focus frame at once.
+    if (keyed) game.focusShown = 1;
 }

@@ -168,6 +168,36 @@ TEST(Boards, SecondsLeftTruncatesTowardZeroAcrossTheCountersWrap)
         EXPECT_EQ(SecondsLeft(c.start, c.now), c.left) << c.start << " to " << c.now;
 }
 
+// Over every gap: a slide swaps the gap with the one neighbour that lies
+// against the step (never across a row's end), exactly where there is one
+// (three of four columns or rows), and the opposite step undoes it.
+TEST(Boards, SlideIntoGapMovesTheTileOppositeTheStep)
+{
+    const Point steps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const Point step : steps) {
+        int moves = 0;
+        for (int gap = 0; gap < 16; gap++) {
+            Board board = BoardWithGap(gap);
+            const Board before = board;
+            SlideIntoGap(board, step.x, step.y);
+            std::vector<int> changed;
+            for (int i = 0; i < 16; i++)
+                if (board.cells[i] != before.cells[i]) changed.push_back(i);
+            if (changed.empty()) continue;
+            moves++;
+            ASSERT_EQ(changed.size(), 2u) << "gap " << gap;
+            const int from = changed[0] == gap ? changed[1] : changed[0];
+            EXPECT_EQ(from % 4 - gap % 4, -step.x) << "gap " << gap;
+            EXPECT_EQ(from / 4 - gap / 4, -step.y) << "gap " << gap;
+            EXPECT_EQ(board.cells[gap], before.cells[from]);
+            EXPECT_EQ(board.cells[from], BlankTile);
+            SlideIntoGap(board, -step.x, -step.y);
+            for (int i = 0; i < 16; i++) EXPECT_EQ(board.cells[i], before.cells[i]) << "gap " << gap;
+        }
+        EXPECT_EQ(moves, 12) << step.x << "," << step.y;
+    }
+}
+
 TEST(Layout, CellAtExcludesTheRightAndBottomEdges)
 {
     for (const BoardLayout* l : {&PortraitLayout, &LandscapeLayout}) {

@@ -147,9 +147,7 @@ void GameTest::SetUp()
     plat::SetBackgroundColour(0, 0, 0);
     plat::SetFontSize(16);
     hand::SetButtons(0);
-    for (plat::Key key : {plat::Key::Escape, plat::Key::F1, plat::Key::F5, plat::Key::F6,
-                          plat::Key::Enter})
-        hand::SetKey(key, false);
+    for (plat::Key key : AllKeys) hand::SetKey(key, false);
     MoveCursor(0, 0);
     SetClock(0);
 }
@@ -184,6 +182,14 @@ void GameTest::Key(plat::Key key, bool down)
 {
     hand::SetKey(key, down);
     ASSERT_EQ(plat::PumpMessages(), 0);
+}
+
+void GameTest::Tap(plat::Key key)
+{
+    Key(key, true);
+    Frames();
+    Key(key, false);
+    Frames();
 }
 
 void GameTest::SetClock(int32_t ms)

@@ -22,6 +22,12 @@ constexpr Point Centre(const Rect& r)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// Every key the game reads.
+constexpr plat::Key AllKeys[] = {
+    plat::Key::Escape, plat::Key::F1, plat::Key::F5, plat::Key::F6, plat::Key::Enter, plat::Key::Space,
+    plat::Key::Left, plat::Key::Right, plat::Key::Up, plat::Key::Down, plat::Key::H,
+};
+
 namespace fixture {
 
 // Colours (0xRRGGBB) of the fixture images. Tile colours have an odd green
@@ -82,6 +88,9 @@ protected:
     void Press(int x, int y);
     void Release();
     void Key(plat::Key key, bool down);
+    // Pressed for a frame, then released for one: what a frame shows
+    // after one press.
+    void Tap(plat::Key key);
     void SetClock(int32_t ms);
 
     // From the selection screen: a click on picture p's centre, released

@@ -270,6 +270,87 @@ TEST_F(PlayTest, FunctionKeysLaterInTheOrderWin)
     }
 }
 
+// An arrow slides the tile beside the gap into it, so that tile moves the
+// arrow's way; with no tile on that side nothing happens.
+TEST_F(PlayTest, AnArrowSlidesTheTileBesideTheGapItsWay)
+{
+    const struct {
+        int gap;
+        plat::Key arrow;
+        int from;   // the cell whose tile moves into the gap, or -1
+    } cases[] = {
+        {5, plat::Key::Left, 6},   {5, plat::Key::Right, 4},  {5, plat::Key::Up, 9},
+        {5, plat::Key::Down, 1},   {0, plat::Key::Left, 1},   {0, plat::Key::Up, 4},
+        {0, plat::Key::Right, -1}, {0, plat::Key::Down, -1},  {15, plat::Key::Right, 14},
+        {15, plat::Key::Down, 11}, {11, plat::Key::Left, -1}, {14, plat::Key::Up, -1},
+        {3, plat::Key::Left, -1},  {3, plat::Key::Up, 7},     {12, plat::Key::Down, 8},
+        {12, plat::Key::Right, -1}, {8, plat::Key::Right, -1}, {8, plat::Key::Left, 9},
+    };
+    for (int picture : {0, 2})   // each shape of board
+        for (const auto& c : cases) {
+            PlayOn(picture, c.gap);
+            Frames();
+            std::array<int, 16> expected = Board();
+            if (c.from >= 0) std::swap(expected[c.gap], expected[c.from]);
+            Tap(c.arrow);
+            EXPECT_EQ(Board(), expected) << "gap " << c.gap << ", arrow " << int(c.arrow);
+            EXPECT_EQ(DrawnBoard(), expected) << "gap " << c.gap << ", arrow " << int(c.arrow);
+            EXPECT_EQ(game.scene, ScenePlay);
+        }
+}
+
+TEST_F(PlayTest, AnArrowHeldMovesOnce)
+{
+    PlayOn(1, 0);
+    Key(plat::Key::Left, true);
+    Frames(5);
+    Key(plat::Key::Left, false);
+    Frames();
+    std::array<int, 16> expected = {1, 15, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0};
+    EXPECT_EQ(Board(), expected);
+    // Two arrows held together move once each.
+    Key(plat::Key::Left, true);
+    Key(plat::Key::Up, true);
+    Frames(3);
+    Key(plat::Key::Left, false);
+    Key(plat::Key::Up, false);
+    expected = {1, 2, 6, 3, 4, 5, 15, 7, 8, 9, 10, 11, 12, 13, 14, 0};
+    EXPECT_EQ(Board(), expected);
+}
+
+// As on the mouse: a press that moves nothing still clears a whole board.
+TEST_F(PlayTest, AnArrowClearsABoardThatIsWholeAlready)
+{
+    PlayOn(4);
+    Frames(3);
+    EXPECT_EQ(game.scene, ScenePlay);
+    Tap(plat::Key::Left);
+    EXPECT_EQ(game.scene, SceneGameClear);
+}
+
+// H held is the hint button held: the whole picture alone, and the tiles
+// stay put under it.
+TEST_F(PlayTest, HHeldShowsTheHintAndTheArrowsWait)
+{
+    PlayOn(0, 5);
+    const std::array<int, 16> before = Board();
+    const Point panel{SidePanelPos.x + 50, (SidePanelPos.y + HintButtonRect.top) / 2};
+    Key(plat::Key::H, true);
+    Frames();
+    EXPECT_NE(Pixel(panel.x, panel.y), fixture::PanelColour);
+    for (int cell = 0; cell < 16; cell++) {
+        int x, y;
+        CellCentre(cell, &x, &y);
+        EXPECT_EQ(Pixel(x, y), fixture::TileColour(0, cell)) << "cell " << cell;
+    }
+    Tap(plat::Key::Left);
+    EXPECT_EQ(Board(), before);
+    Key(plat::Key::H, false);
+    Frames();
+    EXPECT_EQ(Pixel(panel.x, panel.y), fixture::PanelColour);
+    EXPECT_EQ(DrawnBoard(), before);
+}
+
 TEST_F(PlayTest, TheMusicPlaysOnlyDuringAGame)
 {
     if (game.bgmSound == plat::NoHandle) GTEST_SKIP() << "no sozai/bgm.mp3 in this tree";
@@ -335,4 +416,39 @@ TEST_F(PlayTest, AWholeGameSolvedThroughTheMouse)
     Release();
     Frames();
     EXPECT_EQ(Pixel(ResultPictureRect.left, ResultPictureRect.top), fixture::GameClearColour);
+}
+
+// The same road on the keys alone: Enter, the arrows to a picture, Enter,
+// arrows until it is whole, Enter back to the selection.
+TEST_F(PlayTest, AWholeGameSolvedThroughTheKeys)
+{
+    Frames();
+    Tap(plat::Key::Enter);
+    ASSERT_EQ(game.scene, SceneSelect);
+    Tap(plat::Key::Down);
+    Tap(plat::Key::Right);
+    Tap(plat::Key::Right);
+    Tap(plat::Key::Space);
+    ASSERT_EQ(game.scene, ScenePlay);
+    ASSERT_EQ(game.selectedPicture, 5);
+
+    std::array<int, 16> drawn = DrawnBoard();
+    ASSERT_EQ(drawn, Board());
+    std::vector<int> presses = testsolver::Solve(drawn);
+    ASSERT_FALSE(presses.empty());
+    int gap = int(std::find(drawn.begin(), drawn.end(), 15) - drawn.begin());
+    for (int cell : presses) {
+        ASSERT_EQ(game.scene, ScenePlay);
+        // The tile at cell moves into the gap: the arrow its way.
+        const plat::Key arrow = cell == gap + 1 ? plat::Key::Left
+                                : cell == gap - 1 ? plat::Key::Right
+                                : cell == gap + 4 ? plat::Key::Up
+                                                  : plat::Key::Down;
+        Tap(arrow);
+        gap = cell;
+    }
+    EXPECT_EQ(game.scene, SceneGameClear);
+    EXPECT_EQ(Pixel(ResultPictureRect.left, ResultPictureRect.top), fixture::GameClearColour);
+    Tap(plat::Key::Enter);
+    EXPECT_EQ(game.scene, SceneSelect);
 }

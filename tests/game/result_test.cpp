@@ -90,3 +90,19 @@ TEST_F(GameTest, EnterHeldAsTheGameEndsLeavesTheResultAfterOneFrame)
     Frames();
     EXPECT_EQ(game.scene, SceneSelect);
 }
+
+// The Enter that leaves a result, held on, neither chooses a picture nor
+// shows the focus frame a mouse player never asked for.
+TEST_P(ResultTest, TheEnterThatLeavesChoosesNothing)
+{
+    game.scene = GetParam().scene;
+    Frames();
+    Key(plat::Key::Enter, true);
+    Frames(4);
+    EXPECT_EQ(game.scene, SceneSelect);
+    EXPECT_EQ(game.focusShown, 0);
+    for (const fake::Draw& d : fake::Presented().draws) EXPECT_FALSE(d.filled);
+    Key(plat::Key::Enter, false);
+    Frames();
+    EXPECT_EQ(game.scene, SceneSelect);
+}

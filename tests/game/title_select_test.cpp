@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fake/fake_platform.h"
 #include "tests/game/game_fixture.h"
 
@@ -15,6 +17,26 @@ protected:
         Press(p.x, p.y);
         Frames();
         Release();
+    }
+
+    // The picture whose focus frame the last frame showed (white, edged in
+    // black, over its picture frame's edge), or -1 for none.
+    int FocusShown() const
+    {
+        int shown = -1;
+        for (int p = 0; p < PictureCount; p++) {
+            const Rect& r = FocusRects[p];
+            const int midY = (r.top + r.bottom) / 2, midX = (r.left + r.right) / 2;
+            const bool white = Pixel(r.left + FocusRingWidth / 2, midY) == 0xffffff &&
+                               Pixel(midX, r.bottom - FocusRingWidth / 2) == 0xffffff;
+            if (!white) continue;
+            EXPECT_EQ(Pixel(r.left, midY), 0u) << p;
+            EXPECT_EQ(Pixel(r.right - 1, midY), 0u) << p;
+            EXPECT_EQ(Pixel(r.left + FocusRingWidth - 1, midY), 0u) << p;
+            EXPECT_EQ(shown, -1) << "two focus frames: " << shown << " and " << p;
+            shown = p;
+        }
+        return shown;
     }
 };
 
@@ -165,4 +187,142 @@ TEST_F(TitleTest, TheSelectionShowsFramesAndPictures)
         EXPECT_EQ(Pixel(frame.right - 1, frame.top + 2), frameColour) << p;
         EXPECT_NE(Pixel(frame.right, frame.top + 2), frameColour) << p;
     }
+}
+
+// The keys' latch is the mouse's: the press that left the title, held on,
+// does not also choose a picture; released and pressed again, it does.
+TEST_F(TitleTest, EnterOrSpaceStartsAndHeldOnChoosesNothing)
+{
+    for (plat::Key key : {plat::Key::Enter, plat::Key::Space}) {
+        game.scene = SceneTitle;
+        game.focusShown = 0;
+        Frames();
+        Key(key, true);
+        Frames();
+        EXPECT_EQ(game.scene, SceneSelect) << int(key);
+        Frames(3);
+        EXPECT_EQ(game.scene, SceneSelect) << int(key);
+        Key(key, false);
+        Frames();
+        Tap(key);
+        EXPECT_EQ(game.scene, ScenePlay) << int(key);
+        EXPECT_EQ(game.selectedPicture, 0) << int(key);
+    }
+}
+
+// A mouse player never sees the focus frame: it is drawn only once a key
+// of the keyboard's play is used, and any mouse motion takes it away.
+TEST_F(TitleTest, TheFocusFrameShowsOnlyAfterAKeyUntilTheMouseMoves)
+{
+    const Point start = Centre(StartButtonRect);
+    Click(start);
+    Frames(2);
+    ASSERT_EQ(game.scene, SceneSelect);
+    EXPECT_EQ(FocusShown(), -1);
+    for (const fake::Draw& d : fake::Presented().draws) EXPECT_FALSE(d.filled);
+
+    // The first arrow shows the frame where it is, on the first picture.
+    Tap(plat::Key::Right);
+    EXPECT_EQ(FocusShown(), 0);
+    Tap(plat::Key::Right);
+    EXPECT_EQ(FocusShown(), 1);
+
+    const Point clear{FrameRects[0].right + 5, 5};   // on no picture
+    MoveCursor(clear.x, clear.y);
+    Frames();
+    EXPECT_EQ(FocusShown(), -1);
+    Frames(3);
+    EXPECT_EQ(FocusShown(), -1);
+    // A press of the button without motion leaves it hidden too; the next
+    // key brings it back where it was.
+    Press(clear.x, clear.y);
+    Frames();
+    Release();
+    Frames();
+    EXPECT_EQ(FocusShown(), -1);
+    Tap(plat::Key::Down);
+    EXPECT_EQ(FocusShown(), 1);
+
+    // Started by key, the selection shows the frame at once.
+    game.scene = SceneTitle;
+    game.focusShown = 0;
+    game.focusPicture = 0;
+    Frames();
+    Tap(plat::Key::Space);
+    Frames();
+    EXPECT_EQ(game.scene, SceneSelect);
+    EXPECT_EQ(FocusShown(), 0);
+}
+
+TEST_F(TitleTest, ArrowsMoveTheFocusOverTheTwoRowsAndStopAtTheEdges)
+{
+    const struct {
+        int from;
+        plat::Key arrow;
+        int to;
+    } cases[] = {
+        {0, plat::Key::Right, 1}, {0, plat::Key::Down, 3},  {0, plat::Key::Left, 0},
+        {0, plat::Key::Up, 0},    {1, plat::Key::Right, 2}, {2, plat::Key::Right, 2},
+        {2, plat::Key::Down, 5},  {2, plat::Key::Up, 2},    {3, plat::Key::Left, 3},
+        {3, plat::Key::Up, 0},    {4, plat::Key::Left, 3},  {4, plat::Key::Up, 1},
+        {4, plat::Key::Down, 4},  {5, plat::Key::Right, 5}, {5, plat::Key::Down, 5},
+        {5, plat::Key::Left, 4},
+    };
+    for (const auto& c : cases) {
+        game.scene = SceneSelect;
+        game.focusPicture = c.from;
+        game.focusShown = 1;
+        Frames();
+        ASSERT_EQ(FocusShown(), c.from);
+        // Held for three frames: one step.
+        Key(c.arrow, true);
+        Frames(3);
+        Key(c.arrow, false);
+        Frames();
+        EXPECT_EQ(FocusShown(), c.to) << c.from << " arrow " << int(c.arrow);
+        EXPECT_EQ(game.scene, SceneSelect);
+    }
+}
+
+TEST_F(TitleTest, EnterOrSpaceChoosesTheFocusedPictureAsAClickDoes)
+{
+    const struct {
+        plat::Key key;
+        int picture;
+    } cases[] = {{plat::Key::Enter, 4}, {plat::Key::Space, 2}, {plat::Key::Enter, 0}};
+    for (const auto& c : cases) {
+        game.scene = SceneSelect;
+        game.focusPicture = c.picture;
+        game.focusShown = 1;
+        SetClock(7000 + c.picture);
+        for (int32_t& cell : game.boards[c.picture].cells) cell = 0;
+        Frames();
+        Tap(c.key);
+        EXPECT_EQ(game.scene, ScenePlay) << c.picture;
+        EXPECT_EQ(game.selectedPicture, c.picture);
+        EXPECT_EQ(game.startTime, 7000 + c.picture);
+        std::array<int, 16> board = Board();
+        std::sort(board.begin(), board.end());
+        for (int i = 0; i < 16; i++) EXPECT_EQ(board[i], i) << "no board was dealt";
+    }
+
+    // With the frame hidden, Enter only shows it.
+    game.scene = SceneSelect;
+    game.focusPicture = 3;
+    game.focusShown = 0;
+    Frames();
+    Tap(plat::Key::Enter);
+    EXPECT_EQ(game.scene, SceneSelect);
+    EXPECT_EQ(FocusShown(), 3);
+    Tap(plat::Key::Enter);
+    EXPECT_EQ(game.scene, ScenePlay);
+    EXPECT_EQ(game.selectedPicture, 3);
+
+    // A click wins over the frame, and the frame follows it.
+    game.scene = SceneSelect;
+    game.focusShown = 1;
+    Frames();
+    Click(Centre(PictureRects[5]));
+    EXPECT_EQ(game.selectedPicture, 5);
+    EXPECT_EQ(game.focusPicture, 5);
 }

@@ -77,9 +77,13 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
 
     int32_t clock = 0;
     int x = 0, y = 0, buttons = 0;
-    bool keys[4] = {};
-    const plat::Key keyIds[4] = {plat::Key::F1, plat::Key::F5, plat::Key::F6, plat::Key::Enter};
-    const double keyOdds[4] = {0.002, 0.003, 0.003, 0.02};
+    constexpr int KeyCount = 10;
+    bool keys[KeyCount] = {};
+    const plat::Key keyIds[KeyCount] = {plat::Key::F1,    plat::Key::F5,   plat::Key::F6,
+                                        plat::Key::Enter, plat::Key::Space, plat::Key::Left,
+                                        plat::Key::Right, plat::Key::Up,   plat::Key::Down,
+                                        plat::Key::H};
+    const double keyOdds[KeyCount] = {0.002, 0.003, 0.003, 0.02, 0.01, 0.03, 0.03, 0.03, 0.03, 0.005};
 
     int visits[6] = {};
     bool scrambled[PictureCount] = {};
@@ -105,13 +109,13 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
         }
         if (buttons ? chance(0.3) : chance(0.15)) buttons ^= 1;
         hand::SetButtons(buttons);
-        for (int k = 0; k < 4; k++) {
+        for (int k = 0; k < KeyCount; k++) {
             if (keys[k] ? chance(0.5) : chance(keyOdds[k])) keys[k] = !keys[k];
             hand::SetKey(keyIds[k], keys[k]);
         }
 
         const int32_t before = game.scene;
-        const bool hintShown = buttons && InsideInclusive(HintButtonRect, x, y);
+        const bool hintShown = (buttons && InsideInclusive(HintButtonRect, x, y)) || keys[9];   // H
         const int32_t elapsed = clock - game.startTime;
         // The input goes in as events before the frame, as a player's would.
         ASSERT_EQ(plat::PumpMessages(), 0) << "frame " << frame;
