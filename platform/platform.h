@@ -4,7 +4,10 @@
 //
 // All calls are made from the program's one thread. Handles are plain ints;
 // a load that fails hands out -1, and every call given a handle that did not
-// load does nothing, so a missing asset is simply absent.
+// load does nothing, so a missing asset is simply absent. An image handle
+// means a picture: the first asset folder's copy that decodes completely,
+// whenever the decode happens (see Images); only where no copy decodes does
+// it draw nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +22,13 @@ enum class Key { Escape, F1, F5, F6, Enter, Space, Left, Right, Up, Down, H };
 
 // --- Settings: called by the start-up before Init, kept until shutdown. ---
 
-// The window is always windowed; start-up says so (true) and nothing else
-// is taken.
+// Kept for the start-up's settings, and taking nothing: the window always
+// opens windowed (F11 is the player's), and the layer never writes a log.
 void SetWindowed(bool windowed);
 // Size of the back buffer and the window's client area; the depth is
 // always 32 and the pace follows the display. Start-up passes 800, 600, 32, 60.
 void SetScreenMode(int width, int height, int depth, int refreshHz);
-// The layer never writes a log; start-up passes false.
+// See SetWindowed; start-up passes false.
 void SetLogFile(bool enabled);
 // Colour every later ClearScreen fills with. Valid before and after Init;
 // the frame loop sets it every frame.
@@ -35,11 +38,13 @@ void SetWindowTitle(const char* title);
 
 // --- Life cycle ---
 
-// Opens the window (client area exactly the screen mode, not resizable,
-// centred, arrow cursor), the renderer and, if there is one, the audio
+// Takes the one-copy-per-user lock, then opens the window (client area the
+// screen mode times the desktop's scale, not resizable, centred, arrow
+// cursor, the game's icon), the renderer and, if there is one, the audio
 // device. Returns 0, or -1 after undoing its own set-up and printing one
-// line to stderr saying why (no display, another copy already running...).
-// A missing audio device is not a failure: the game runs on, silent.
+// line to stderr saying why (no display, another copy already running:
+// that copy's window is brought to the front). A missing audio device is
+// not a failure: the game runs on, silent.
 int Init();
 // Makes later drawing go to the back buffer, shown only at Flip.
 void SetDrawToBackBuffer();
@@ -47,6 +52,9 @@ void SetDrawToBackBuffer();
 void ClearScreen();
 // Shows the back buffer, then waits so the loop runs at the display's
 // refresh rate (60 Hz when unknown), without busy-waiting and without drift.
+// The first Flip of a session also decodes every image not drawn yet, after
+// showing the frame, so the window shows before the pictures it does not
+// need; no later frame meets an image still to decode.
 void Flip();
 // Handles the window's messages. Returns -1 once the window was closed or a
 // quit request (SIGINT, SIGTERM) arrived, else 0. While the window is
@@ -59,12 +67,15 @@ void Shutdown();
 // --- Images ---
 
 // Asset paths: a relative path ("sozai/title.png") is looked for file by
-// file in the working folder, then the player's own data folder
-// ($XDG_DATA_HOME/palvo-puzzle, default ~/.local/share/palvo-puzzle), then
-// the data folder installed beside the game; the first copy that loads
-// wins. A file that is missing everywhere, or that is there but does not
-// load, gets one line on stderr naming it and why. Only regular files are
-// read, and files over generous caps are refused before decoding.
+// file in the player's own data folder ($XDG_DATA_HOME/palvo-puzzle,
+// default ~/.local/share/palvo-puzzle), then the working folder, then the
+// data folder installed beside the game; the first copy that loads wins. A
+// load reads the file and checks it (kind, size, every chunk there); its
+// pixels are decoded when first drawn or at the first Flip, and a copy that
+// fails then passes on to the next folder's copy. Every file that is
+// missing everywhere, or there but does not load, gets one line on stderr
+// naming it and why. Only regular files are read, and files over generous
+// caps are refused before decoding.
 
 // Loads a PNG. Returns a handle or -1.
 Handle LoadImage(const char* path);
@@ -118,11 +129,14 @@ int IsKeyDown(Key key);
 
 // --- Sound ---
 
-// Loads an MP3, to be streamed from its file as it plays. buffers is
-// accepted for the game's sake; the layer sizes its own. Returns a handle,
-// or -1 when the file holds no playable MPEG audio or there is no device.
+// Loads an MP3: the whole file is read into memory and decoded from there
+// as it plays, so nothing done to the file later changes what plays.
+// buffers is accepted for the game's sake; the layer sizes its own. Returns
+// a handle, or -1 when the file holds no playable MPEG audio or there is no
+// device.
 Handle LoadSound(const char* path, int buffers);
-// Plays the sound once from the beginning, in the background.
+// Plays the sound once from the beginning, in the background. One sound
+// plays at a time: playing another stops it.
 void PlaySound(Handle sound);
 // 1 while playing, 0 when not. An invalid handle (or no audio device)
 // reports -1, never 0, so a game that restarts stopped music does nothing.
