@@ -58,6 +58,9 @@ std::string InstalledDataFolder()
     return folder;
 }
 
+
+}  // namespace
+
 int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
@@ -79,8 +82,6 @@ int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, 
     *size = static_cast<size_t>(st.st_size);
     return fd;
 }
-
-}  // namespace
 
 std::string Printable(const std::string& text)
 {

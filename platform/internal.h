@@ -40,7 +40,10 @@ std::string Printable(const std::string& text);
 // --- Areas, in the order Init sets them up; Shutdown undoes them in reverse.
 void InitVideo();       // pacing, once the window exists
 void ShutdownVideo();   // images and their textures
-void FinishLoading();   // decodes every image not yet drawn (first Flip)
+// At the first Flip, what that frame did not need: every image not drawn
+// yet decoded, the window's icon and its arrow cursor (a few milliseconds
+// that would otherwise come before the window shows).
+void FinishLoading();
 void SmoothTextures(bool smooth);   // images' filter when scaled: linear or nearest
 void InitText();
 void ShutdownText();
@@ -114,8 +117,11 @@ struct Bytes {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
 };
-// Reads a whole regular file of at most maxBytes. Never opens a FIFO,
-// device or folder for reading, so nothing can block the start.
+// Opens a regular file of at most maxBytes for reading (*size its size), or
+// gives -1 and *error. Never opens a FIFO, device or folder for reading, so
+// nothing can block the start.
+int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size);
+// Reads a whole regular file of at most maxBytes, as above.
 LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes);
 
 // Loads a relative asset path from the first folder whose copy loads:

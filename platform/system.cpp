@@ -36,7 +36,6 @@ struct System {
     std::mt19937 random{std::random_device{}()};
     uint64_t startTicks = 0;
     std::vector<int> lockFds;
-    SDL_Cursor* cursor = nullptr;
 };
 System sys;
 
@@ -191,6 +190,35 @@ struct StartWatch {
 
 namespace {
 
+// Start-up work of Xlib and libdbus that the game has no use for, skipped
+// while the video starts where the user has not asked for it (together
+// 20-30 ms of a first frame of about 100): Xlib parses the whole Compose
+// table, for composing typed characters, and the game takes no typed text;
+// and with no session bus, libdbus forks to launch one, for SDL to ask it
+// about a screensaver (SDL asks as its first subsystem starts). Only for
+// SDL's start, so no later code and no child sees the change; and the Compose file only where the window will
+// be an X11 one (Wayland's keyboard library cannot map /dev/null).
+struct QuietVideoStart {
+    bool compose = false, bus = false;
+    QuietVideoStart() {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        const bool x11 = !wayland || !*wayland || (driver && !std::strcmp(driver, "x11"));
+        compose = x11 && !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+        const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+        struct stat st;
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && runtimeDir && runtimeDir[0] == '/') {
+            const std::string socket = std::string(runtimeDir) + "/bus";
+            bus = stat(socket.c_str(), &st) != 0 &&
+                  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 0) == 0;
+        }
+    }
+    ~QuietVideoStart() {
+        if (compose) unsetenv("XCOMPOSEFILE");
+        if (bus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+};
+
 // Renderer choice, in one place. With a real GPU (a DRM render node) the
 // accelerated renderer is fastest. Without one (Xvfb, offscreen, CI) GL is a
 // software rasteriser: SDL's own software renderer costs a fraction of it,
@@ -243,8 +271,6 @@ void UndoInit() {
     ShutdownVideo();
     ShutdownText();
     ShutdownInput();
-    if (sys.cursor) SDL_FreeCursor(sys.cursor);
-    sys.cursor = nullptr;
     if (rt.renderer) SDL_DestroyRenderer(rt.renderer);
     if (rt.window) SDL_DestroyWindow(rt.window);
     SDL_Quit();
@@ -314,10 +340,14 @@ int Init() {
     FindAssetFolders();
     // SDL's signal handlers come with its events; the watch stands in for
     // them while the video starts, and gives them back.
-    int videoFailed = SDL_Init(SDL_INIT_EVENTS);
-    if (videoFailed == 0) {
-        StartWatch watch;
-        videoFailed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    int videoFailed;
+    {
+        QuietVideoStart quiet;
+        videoFailed = SDL_Init(SDL_INIT_EVENTS);
+        if (videoFailed == 0) {
+            StartWatch watch;
+            videoFailed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
     }
     if (videoFailed != 0) {
         const std::string why = SDL_GetError();
@@ -342,8 +372,6 @@ int Init() {
     X11LeaveOnLostDisplay(rt.window);
     InitVideo();
     InitDesktop();
-    sys.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    if (sys.cursor) SDL_SetCursor(sys.cursor);
     SDL_ShowWindow(rt.window);
 
     InitText();

@@ -43,7 +43,6 @@ struct Texture {
     std::string path;       // as asked for: the whole picture and its tiles share one
     size_t folder = 0;      // the asset folder of the copy in use
     std::string file;       // that copy
-    Bytes bytes;            // its file, read when it was checked, until decoded
     int width = 0, height = 0;
     TileCut cut;            // count 0: never cut into tiles
     enum class State { Checked, Ready, Failed } state = State::Checked;
@@ -63,7 +62,8 @@ struct Video {
     std::vector<Image> images;
     int64_t framePeriodNs = 1000000000 / 60;
     int64_t deadlineNs = 0;
-    bool firstFrame = true;   // images wait until it is out
+    bool firstFrame = true;   // images, icon and cursor wait until it is out
+    SDL_Cursor* cursor = nullptr;
     bool smooth = false;      // scaled by a fraction: filtered, not blocky
 };
 Video video;
@@ -115,15 +115,32 @@ bool ChunksFit(const uint8_t* data, size_t size)
     return false;
 }
 
-// What a load checks at once: the signature, the header's size against
-// the caps, and every chunk there. Nothing is decoded yet.
-LoadError CheckPng(const Bytes& bytes, int* width, int* height)
+// What a load checks at once, reading only the header and each chunk's
+// length: the signature, the size against the caps, and every chunk there
+// up to IEND. A file cut short is the common breakage, and found here; the
+// pixels are read and decoded later.
+LoadError CheckPng(const std::string& file, int* width, int* height)
 {
-    const uint8_t* data = bytes.data.get();
-    if (bytes.size < 8 || !std::equal(Signature, Signature + 8, data)) return LoadError::NotPng;
-    if (bytes.size < 33 || !std::equal(data + 12, data + 16, "IHDR") || !ChunksFit(data, bytes.size))
-        return LoadError::DamagedPng;
-    const uint32_t w = BigEndian32(data + 16), h = BigEndian32(data + 20);
+    LoadError error;
+    size_t size = 0;
+    const int fd = OpenRegularFile(file, MaxPngBytes, &error, &size);
+    if (fd < 0) return error;
+    uint8_t head[33];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    bool whole = false;
+    for (size_t at = 8, chunks = 0; n == sizeof head && chunks < 65536 && at + 12 <= size; ++chunks) {
+        uint8_t chunk[8];
+        if (pread(fd, chunk, sizeof chunk, off_t(at)) != sizeof chunk) break;
+        const uint32_t length = BigEndian32(chunk);
+        if (length > size - at - 12) break;
+        whole = std::equal(chunk + 4, chunk + 8, "IEND");
+        if (whole) break;
+        at += 12 + size_t{length};
+    }
+    close(fd);
+    if (n < 8 || !std::equal(Signature, Signature + 8, head)) return LoadError::NotPng;
+    if (n < 33 || !std::equal(head + 12, head + 16, "IHDR") || !whole) return LoadError::DamagedPng;
+    const uint32_t w = BigEndian32(head + 16), h = BigEndian32(head + 20);
     if (w == 0 || h == 0) return LoadError::DamagedPng;
     if (OverCaps(w, h)) return LoadError::TooLarge;
     *width = int(w);
@@ -139,10 +156,14 @@ struct Png {
     ~Png() { png_image_free(&image); }
 };
 
-bool OpenPng(const Bytes& bytes, Png& png)
+bool OpenPng(const uint8_t* data, size_t size, Png& png)
 {
     png.image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png.image, bytes.data.get(), bytes.size)) return false;
+    // Every chunk must fit the bytes read: libpng would otherwise allocate
+    // what a text chunk claims (up to 2 GB) before finding the file short.
+    if (size < 8 || !ChunksFit(data, size) ||
+        !png_image_begin_read_from_memory(&png.image, data, size))
+        return false;
     png.ownAlpha = png.image.format & PNG_FORMAT_FLAG_ALPHA;
     png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;   // as other viewers show them
     png.image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
@@ -206,10 +227,8 @@ void Release(Texture& t)
 bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
 {
     auto check = [&](const std::string& full, size_t folder) {
-        Bytes bytes;
         int w = 0, h = 0;
-        LoadError error = ReadRegularFile(full, MaxPngBytes, bytes);
-        if (error == LoadError::None) error = CheckPng(bytes, &w, &h);
+        LoadError error = CheckPng(full, &w, &h);
         if (error == LoadError::None && t.cut.count && !TilesFit(t.cut, w, h)) {
             if (tilesDidNotFit) *tilesDidNotFit = true;
             error = LoadError::WrongSize;
@@ -217,7 +236,6 @@ bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
         if (error != LoadError::None) return error;
         t.folder = folder;
         t.file = full;
-        t.bytes = std::move(bytes);
         t.width = w;
         t.height = h;
         return LoadError::None;
@@ -232,12 +250,22 @@ bool Resolve(Texture& t)
 {
     while (t.state == Texture::State::Checked) {
         Png png;
+        Bytes bytes;
         bool seeThrough = false;
         std::unique_ptr<uint32_t[]> pixels;
-        // The header was checked; libpng still finds damage inside the data.
-        LoadError error = LoadError::DamagedPng;
-        if (OpenPng(t.bytes, png)) pixels = Decode(png, &seeThrough, &error);
-        t.bytes = Bytes{};
+        LoadError error = ReadRegularFile(t.file, MaxPngBytes, bytes);
+        if (error == LoadError::None) {
+            // The file may have changed since its check, or be damaged
+            // inside, which only decoding finds.
+            error = LoadError::DamagedPng;
+            if (OpenPng(bytes.data.get(), bytes.size, png)) pixels = Decode(png, &seeThrough, &error);
+            bytes = Bytes{};
+            const int w = int(png.image.width), h = int(png.image.height);
+            if (error == LoadError::None && t.cut.count && !TilesFit(t.cut, w, h))
+                error = LoadError::WrongSize;
+            t.width = error == LoadError::None ? w : t.width;
+            t.height = error == LoadError::None ? h : t.height;
+        }
         if (error == LoadError::None) {
             t.seeThrough = seeThrough;
             t.texture = Upload(pixels.get(), t.width, t.height,
@@ -282,7 +310,6 @@ int TextureFor(const char* path, const TileCut* cut)
             if (t.state == Texture::State::Ready && t.seeThrough && !t.opaque) {
                 Release(t);
                 t.state = Texture::State::Checked;
-                if (!Locate(t, t.folder)) t.state = Texture::State::Failed;
                 if (!Resolve(t)) return -1;
             }
         }
@@ -367,16 +394,19 @@ void InitVideo()
     if (hz <= 0 || hz > 1000) hz = 60;
     video.framePeriodNs = 1000000000 / hz;
 
-    // The desktop icon's own art on the window, for task bars and switchers.
-    Bytes bytes;
-    bytes.data.reset(new (std::nothrow) uint8_t[sizeof kEmbedded]);
-    bytes.size = bytes.data ? sizeof kEmbedded : 0;
-    if (bytes.data) std::copy_n(kEmbedded, sizeof kEmbedded, bytes.data.get());
+}
+
+void FinishLoading()
+{
+    video.firstFrame = false;
+    for (Texture& t : video.textures) Resolve(t);
+    // The desktop icon's own art on the window, for task bars and
+    // switchers; a window manager picks it up whenever it comes.
     Png icon;
     bool seeThrough = false;
     LoadError error;
     std::unique_ptr<uint32_t[]> pixels;
-    if (bytes.size && OpenPng(bytes, icon) && (pixels = Decode(icon, &seeThrough, &error))) {
+    if (OpenPng(kEmbedded, sizeof kEmbedded, icon) && (pixels = Decode(icon, &seeThrough, &error))) {
         const int w = int(icon.image.width), h = int(icon.image.height);
         if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
                 pixels.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888)) {
@@ -384,12 +414,8 @@ void InitVideo()
             SDL_FreeSurface(surface);
         }
     }
-}
-
-void FinishLoading()
-{
-    video.firstFrame = false;
-    for (Texture& t : video.textures) Resolve(t);
+    video.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (video.cursor) SDL_SetCursor(video.cursor);
 }
 
 void SmoothTextures(bool smooth)
@@ -403,6 +429,7 @@ void SmoothTextures(bool smooth)
 void ShutdownVideo()
 {
     for (Texture& t : video.textures) Release(t);
+    if (video.cursor) SDL_FreeCursor(video.cursor);
     video = Video{};
 }
 
