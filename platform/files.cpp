@@ -59,8 +59,6 @@ std::string InstalledDataFolder()
 }
 
 
-}  // namespace
-
 int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
@@ -82,6 +80,8 @@ int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, 
     *size = static_cast<size_t>(st.st_size);
     return fd;
 }
+
+}  // namespace
 
 std::string Printable(const std::string& text)
 {

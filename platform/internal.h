@@ -117,11 +117,8 @@ struct Bytes {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
 };
-// Opens a regular file of at most maxBytes for reading (*size its size), or
-// gives -1 and *error. Never opens a FIFO, device or folder for reading, so
-// nothing can block the start.
-int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size);
-// Reads a whole regular file of at most maxBytes, as above.
+// Reads a whole regular file of at most maxBytes. Never opens a FIFO,
+// device or folder for reading, so nothing can block the start.
 LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes);
 
 // Loads a relative asset path from the first folder whose copy loads:

@@ -4,6 +4,7 @@
 // fourteen, and the window shows sooner without the other twelve. A copy
 // that fails as it decodes passes on to the next folder's copy.
 #include <SDL.h>
+#include <malloc.h>
 #include <png.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ struct Texture {
     std::string path;       // as asked for: the whole picture and its tiles share one
     size_t folder = 0;      // the asset folder of the copy in use
     std::string file;       // that copy
+    Bytes bytes;            // its file, read at load, until decoded: a
+                            // picture does not depend on the file staying
     int width = 0, height = 0;
     TileCut cut;            // count 0: never cut into tiles
     enum class State { Checked, Ready, Failed } state = State::Checked;
@@ -115,32 +118,16 @@ bool ChunksFit(const uint8_t* data, size_t size)
     return false;
 }
 
-// What a load checks at once, reading only the header and each chunk's
-// length: the signature, the size against the caps, and every chunk there
-// up to IEND. A file cut short is the common breakage, and found here; the
-// pixels are read and decoded later.
-LoadError CheckPng(const std::string& file, int* width, int* height)
+// What a load checks at once: the signature, the size against the caps,
+// and every chunk there up to IEND (a file cut short is the common
+// breakage). The pixels are decoded later, from these same bytes.
+LoadError CheckPng(const Bytes& bytes, int* width, int* height)
 {
-    LoadError error;
-    size_t size = 0;
-    const int fd = OpenRegularFile(file, MaxPngBytes, &error, &size);
-    if (fd < 0) return error;
-    uint8_t head[33];
-    const ssize_t n = pread(fd, head, sizeof head, 0);
-    bool whole = false;
-    for (size_t at = 8, chunks = 0; n == sizeof head && chunks < 65536 && at + 12 <= size; ++chunks) {
-        uint8_t chunk[8];
-        if (pread(fd, chunk, sizeof chunk, off_t(at)) != sizeof chunk) break;
-        const uint32_t length = BigEndian32(chunk);
-        if (length > size - at - 12) break;
-        whole = std::equal(chunk + 4, chunk + 8, "IEND");
-        if (whole) break;
-        at += 12 + size_t{length};
-    }
-    close(fd);
-    if (n < 8 || !std::equal(Signature, Signature + 8, head)) return LoadError::NotPng;
-    if (n < 33 || !std::equal(head + 12, head + 16, "IHDR") || !whole) return LoadError::DamagedPng;
-    const uint32_t w = BigEndian32(head + 16), h = BigEndian32(head + 20);
+    const uint8_t* data = bytes.data.get();
+    if (bytes.size < 8 || !std::equal(Signature, Signature + 8, data)) return LoadError::NotPng;
+    if (bytes.size < 33 || !std::equal(data + 12, data + 16, "IHDR") || !ChunksFit(data, bytes.size))
+        return LoadError::DamagedPng;
+    const uint32_t w = BigEndian32(data + 16), h = BigEndian32(data + 20);
     if (w == 0 || h == 0) return LoadError::DamagedPng;
     if (OverCaps(w, h)) return LoadError::TooLarge;
     *width = int(w);
@@ -159,11 +146,7 @@ struct Png {
 bool OpenPng(const uint8_t* data, size_t size, Png& png)
 {
     png.image.version = PNG_IMAGE_VERSION;
-    // Every chunk must fit the bytes read: libpng would otherwise allocate
-    // what a text chunk claims (up to 2 GB) before finding the file short.
-    if (size < 8 || !ChunksFit(data, size) ||
-        !png_image_begin_read_from_memory(&png.image, data, size))
-        return false;
+    if (!png_image_begin_read_from_memory(&png.image, data, size)) return false;
     png.ownAlpha = png.image.format & PNG_FORMAT_FLAG_ALPHA;
     png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;   // as other viewers show them
     png.image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
@@ -227,8 +210,10 @@ void Release(Texture& t)
 bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
 {
     auto check = [&](const std::string& full, size_t folder) {
+        Bytes bytes;
         int w = 0, h = 0;
-        LoadError error = CheckPng(full, &w, &h);
+        LoadError error = ReadRegularFile(full, MaxPngBytes, bytes);
+        if (error == LoadError::None) error = CheckPng(bytes, &w, &h);
         if (error == LoadError::None && t.cut.count && !TilesFit(t.cut, w, h)) {
             if (tilesDidNotFit) *tilesDidNotFit = true;
             error = LoadError::WrongSize;
@@ -236,6 +221,7 @@ bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
         if (error != LoadError::None) return error;
         t.folder = folder;
         t.file = full;
+        t.bytes = std::move(bytes);
         t.width = w;
         t.height = h;
         return LoadError::None;
@@ -250,22 +236,12 @@ bool Resolve(Texture& t)
 {
     while (t.state == Texture::State::Checked) {
         Png png;
-        Bytes bytes;
         bool seeThrough = false;
         std::unique_ptr<uint32_t[]> pixels;
-        LoadError error = ReadRegularFile(t.file, MaxPngBytes, bytes);
-        if (error == LoadError::None) {
-            // The file may have changed since its check, or be damaged
-            // inside, which only decoding finds.
-            error = LoadError::DamagedPng;
-            if (OpenPng(bytes.data.get(), bytes.size, png)) pixels = Decode(png, &seeThrough, &error);
-            bytes = Bytes{};
-            const int w = int(png.image.width), h = int(png.image.height);
-            if (error == LoadError::None && t.cut.count && !TilesFit(t.cut, w, h))
-                error = LoadError::WrongSize;
-            t.width = error == LoadError::None ? w : t.width;
-            t.height = error == LoadError::None ? h : t.height;
-        }
+        // The header was checked; libpng still finds damage inside the data.
+        LoadError error = LoadError::DamagedPng;
+        if (OpenPng(t.bytes.data.get(), t.bytes.size, png)) pixels = Decode(png, &seeThrough, &error);
+        t.bytes = Bytes{};
         if (error == LoadError::None) {
             t.seeThrough = seeThrough;
             t.texture = Upload(pixels.get(), t.width, t.height,
@@ -310,6 +286,7 @@ int TextureFor(const char* path, const TileCut* cut)
             if (t.state == Texture::State::Ready && t.seeThrough && !t.opaque) {
                 Release(t);
                 t.state = Texture::State::Checked;
+                if (!Locate(t, t.folder)) t.state = Texture::State::Failed;
                 if (!Resolve(t)) return -1;
             }
         }
@@ -416,6 +393,9 @@ void FinishLoading()
     }
     video.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (video.cursor) SDL_SetCursor(video.cursor);
+    // Decoding left about 1.2 MiB of freed file and pixel buffers in the
+    // heap, resident for the rest of the run unless given back now.
+    malloc_trim(0);
 }
 
 void SmoothTextures(bool smooth)
