@@ -41,6 +41,7 @@ struct Input {
     int buttonsPressed = 0;      // went down since the last pump
     bool held[SourceCount] = {};
     bool pressed[SourceCount] = {};
+    bool fromBefore[SourceCount] = {};   // held as the window opened: not pressed here
     int stickX = 0, stickY = 0;
     int stickArrow = -1;         // what the stick holds, as in Sources, or -1
     int pads = 0;                // the game controller subsystem: 1 up, -1 not to be had, 0 not yet
@@ -70,9 +71,10 @@ int ButtonBit(Uint8 button) {
 
 void Set(int code, bool down) {
     for (int i = 0; i < SourceCount; ++i)
-        if (Sources[i].code == code) {
+        if (Sources[i].code == code && !(down && input.fromBefore[i])) {
             input.held[i] = down;
             input.pressed[i] |= down;
+            input.fromBefore[i] = false;
         }
 }
 
@@ -200,6 +202,11 @@ void InitInput() {
     input = Input{};
     const char* driver = SDL_GetCurrentVideoDriver();
     input.globalMouse = driver && SDL_strcmp(driver, "x11") == 0;
+    // The Enter that started the game from a terminal may still be held; the
+    // window system reports it as a press once the window has the focus.
+    // It counts only once let go.
+    for (int i = 0; i < SourceCount; ++i)
+        input.fromBefore[i] = Sources[i].code >= 0 && X11KeyHeld(rt.window, Sources[i].code);
     // Pads are read at each pump, not inside SDL_WaitEvent: read there, SDL
     // would wake a game standing still every few seconds to look for new ones.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");

@@ -69,6 +69,8 @@ void ShowLastFrameAgain();   // the window system asked for a repaint while paus
 // "nothing known" and does nothing.
 // A lost X server ends the process at once, with status 1.
 void X11LeaveOnLostDisplay(SDL_Window* window);
+// Whether Enter, keypad Enter or Space (key) is held down now.
+bool X11KeyHeld(SDL_Window* window, SDL_Keycode key);
 // The desktop's Xft.dpi as a whole scale (96 dpi = 1), or 0 when unset.
 int X11DesktopScale(SDL_Window* window);
 // True when no window manager runs: nobody acts on requests for full screen.

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -114,6 +115,19 @@ void X11LeaveOnLostDisplay(SDL_Window* window)
     Display* d;
     Window w;
     if (X11Window(window, &d, &w)) XSetIOErrorHandler([](Display*) -> int { _exit(1); });
+}
+
+bool X11KeyHeld(SDL_Window* window, SDL_Keycode key)
+{
+    Display* d;
+    Window w;
+    const KeySym sym = key == SDLK_RETURN ? XK_Return : key == SDLK_KP_ENTER ? XK_KP_Enter
+                     : key == SDLK_SPACE ? XK_space : NoSymbol;
+    if (sym == NoSymbol || !X11Window(window, &d, &w)) return false;
+    char keys[32];
+    XQueryKeymap(d, keys);
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    return code && (keys[code / 8] >> (code % 8) & 1);
 }
 
 // A whole scale, as GTK rounds it: 144 dpi and up is 2.

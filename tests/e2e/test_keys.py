@@ -3,7 +3,8 @@
 arrows move the selection's focus frame to a picture, Enter chooses it, the
 arrows solve it (worked out from a screenshot, as test_solve.py does with
 clicks), and Enter leads back to the selection, where the frame is on the
-picture just played. The mouse never moves after the game starts.
+picture just played. The mouse never moves after the game starts. And an
+Enter held from before the title counts only once let go.
 
 Usage: test_keys.py GAME_BINARY SOURCE_DIR SOLVER
 """
@@ -38,6 +39,27 @@ def focused(shot):
 def arrow_for(cell, gap):
     """The arrow that slides the tile at cell (beside the gap) into it."""
     return {gap + 1: "Left", gap - 1: "Right", gap + 4: "Up", gap - 4: "Down"}[cell]
+
+
+def enter_held_from_before(binary, source, assets):
+    """The Enter that started the game from a terminal, still held as the
+    title shows, counts only once let go."""
+    with session() as s:
+        s.run(["xdotool", "keydown", "Return"])
+        try:
+            game = s.start_game(binary, cwd=source)
+            game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+            time.sleep(0.5)
+            check(title_score(game.shot(), assets) > 0.99, "an Enter held from before started")
+        finally:
+            s.run(["xdotool", "keyup", "Return"])
+        time.sleep(0.2)
+        check(title_score(game.shot(), assets) > 0.99, "letting go of that Enter started")
+        game.key("Return")
+        game.wait_for("selection after a fresh Enter", lambda im: focused(im) == [0])
+        game.key("Escape")
+        check(game.wait_exit() == 0, "exit status %s" % game.proc.returncode)
+    log("an Enter held from before the title counts only once let go ok")
 
 
 def test():
@@ -106,4 +128,10 @@ def test():
         check(game.wait_exit() == 0, "Escape: exit status %s" % game.proc.returncode)
 
 
-main(test)
+def both():
+    test()
+    binary, source = sys.argv[1], sys.argv[2]
+    enter_held_from_before(binary, source, Assets(os.path.join(source, "sozai")))
+
+
+main(both)
