@@ -93,5 +93,18 @@ def test():
         check(game.wait_exit(5) == 0, "Alt+F4: exit status %s" % game.proc.returncode)
         log("Alt+F4 -> 0 ok")
 
+        # A click on START as soon as the window shows, while the pictures
+        # are still being decoded and the window manager's focus arrives:
+        # it must not be taken for the click that focused the window.
+        for attempt in range(4):
+            game = s.start_game(binary, cwd=source, wait_window=False)
+            game.find_window()
+            game.click(*centre(START_BUTTON))
+            game.wait_for("selection after a click at once (try %d)" % attempt,
+                          lambda im: select_score(im, assets) > 0.97)
+            game.key("Escape")
+            check(game.wait_exit(5) == 0, "exit status %s" % game.proc.returncode)
+        log("a click as soon as the window shows counts ok")
+
 
 main(test)
