@@ -376,14 +376,16 @@ void InitVideo()
 void FinishLoading()
 {
     video.firstFrame = false;
-    // The window system's events are taken in between: SDL drops a click
-    // that it reads within 10 ms of the focus arriving (taking it for the
-    // click that focused the window), and a focus and a click both waiting
-    // out the decoding would be read together.
+    // The window system's events are taken before and between decodes: SDL
+    // drops a click that it reads within 10 ms of the focus arriving (taking
+    // it for the click that focused the window), and a focus and a click on
+    // the title just shown, both waiting out the decoding, would be read
+    // together.
     for (Texture& t : video.textures) {
-        Resolve(t);
         SDL_PumpEvents();
+        Resolve(t);
     }
+    SDL_PumpEvents();
     // The desktop icon's own art on the window, for task bars and
     // switchers; a window manager picks it up whenever it comes.
     Png icon;

@@ -93,18 +93,19 @@ def test():
         check(game.wait_exit(5) == 0, "Alt+F4: exit status %s" % game.proc.returncode)
         log("Alt+F4 -> 0 ok")
 
-        # A click on START as soon as the window shows, while the pictures
-        # are still being decoded and the window manager's focus arrives:
-        # it must not be taken for the click that focused the window.
+        # A click on START as soon as the title shows, while the other
+        # pictures are still being decoded: it must not be taken for the
+        # click that focused the window (the focus came as the window mapped).
         for attempt in range(4):
-            game = s.start_game(binary, cwd=source, wait_window=False)
-            game.find_window()
+            game = s.start_game(binary, cwd=source)
+            game.wait_for("title screen (try %d)" % attempt,
+                          lambda im: title_score(im, assets) > 0.99, interval=0)
             game.click(*centre(START_BUTTON))
             game.wait_for("selection after a click at once (try %d)" % attempt,
                           lambda im: select_score(im, assets) > 0.97)
             game.key("Escape")
             check(game.wait_exit(5) == 0, "exit status %s" % game.proc.returncode)
-        log("a click as soon as the window shows counts ok")
+        log("a click as soon as the title shows counts ok")
 
 
 main(test)
