@@ -77,8 +77,11 @@ int X11DesktopScale(SDL_Window* window);
 bool X11NoWindowManager(SDL_Window* window);
 // True when the window manager no longer has the window in full screen.
 bool X11FullScreenEnded(SDL_Window* window);
-// Asks the window manager to bring the running copy's window to the front.
-void X11RaiseRunningCopy(long pid);
+// The window's X id, or 0.
+unsigned long X11WindowId(SDL_Window* window);
+// Asks the window manager to bring the running copy's window (its process
+// id and X window as its lock says) to the front.
+void X11RaiseRunningCopy(long pid, unsigned long window);
 
 // --- Frame pacing (video.cpp) ---
 

@@ -110,11 +110,25 @@ int OpenLockFile(const std::string& folder) {
     return -1;
 }
 
-// The process id a running copy wrote into its lock, or 0.
-long LockHolder(int fd) {
-    char text[32] = {};
-    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+// A running copy's lock holds its process id and, once shown, its X window.
+struct LockHolder {
+    long pid = 0;
+    unsigned long window = 0;
+};
+
+LockHolder ReadLock(int fd) {
+    char text[64] = {};
+    LockHolder holder;
+    if (pread(fd, text, sizeof text - 1, 0) > 0) std::sscanf(text, "%ld %lu", &holder.pid, &holder.window);
+    return holder;
+}
+
+void WriteLock(unsigned long window) {
+    const std::string line = std::to_string(getpid()) + (window ? " " + std::to_string(window) : "") + "\n";
+    for (int fd : sys.lockFds)
+        if (ftruncate(fd, 0) == 0 && pwrite(fd, line.data(), line.size(), 0) < 0) {
+            // A lock without them still keeps a second copy out.
+        }
 }
 
 void ReleaseInstanceLock() {
@@ -122,9 +136,9 @@ void ReleaseInstanceLock() {
     sys.lockFds.clear();
 }
 
-// 1 when the lock is held, 0 when another copy holds it (its process id in
-// *holder), -1 when no private place for it could be had.
-int TakeInstanceLock(long* holder) {
+// 1 when the lock is held, 0 when another copy holds it (*holder says
+// which), -1 when no private place for it could be had.
+int TakeInstanceLock(LockHolder* holder) {
     bool tempHeld = false;
     for (const LockFolder& place : LockFolders()) {
         if (place.standIn && tempHeld) break;
@@ -139,19 +153,16 @@ int TakeInstanceLock(long* holder) {
         // never blocks the next start.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
-            if (busy) *holder = LockHolder(fd);
+            if (busy) *holder = ReadLock(fd);
             close(fd);
             if (!busy) continue;
             ReleaseInstanceLock();
             return 0;
         }
-        const std::string pid = std::to_string(getpid()) + "\n";
-        if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-            // A lock without its process id still keeps a second copy out.
-        }
         sys.lockFds.push_back(fd);
         tempHeld = tempHeld || place.create;
     }
+    WriteLock(0);
     return sys.lockFds.empty() ? -1 : 1;
 }
 
@@ -326,12 +337,12 @@ int Init() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     }
 
-    long holder = 0;
+    LockHolder holder;
     const int lock = TakeInstanceLock(&holder);
     if (lock == 0) {
         Complain("another copy is already running",
-                 holder > 0 ? ("process " + std::to_string(holder)).c_str() : nullptr);
-        X11RaiseRunningCopy(holder);
+                 holder.pid > 0 ? ("process " + std::to_string(holder.pid)).c_str() : nullptr);
+        X11RaiseRunningCopy(holder.pid, holder.window);
         return -1;
     }
     if (lock < 0)
@@ -370,6 +381,7 @@ int Init() {
         return -1;
     }
     X11LeaveOnLostDisplay(rt.window);
+    WriteLock(X11WindowId(rt.window));
     InitVideo();
     InitDesktop();
     SDL_ShowWindow(rt.window);

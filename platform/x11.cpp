@@ -7,15 +7,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace plat::detail {
@@ -46,62 +43,6 @@ std::basic_string<long> Property32(Display* d, Window w, Atom property, Atom typ
         values.assign(reinterpret_cast<const long*>(data), items);
     if (data) XFree(data);
     return values;
-}
-
-std::string TextProperty(Display* d, Window w, Atom property)
-{
-    XTextProperty text{};
-    std::string value;
-    if (XGetTextProperty(d, w, &text, property) && text.value && text.format == 8)
-        value.assign(reinterpret_cast<const char*>(text.value), text.nitems);
-    if (text.value) XFree(text.value);
-    return value;
-}
-
-// The class SDL gives our windows: SDL_VIDEO_X11_WMCLASS, else the
-// executable's name.
-std::string OurClass()
-{
-    const char* set = std::getenv("SDL_VIDEO_X11_WMCLASS");
-    if (set && *set) return set;
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "palvo-puzzle";
-    exe[n] = '\0';
-    const char* slash = std::strrchr(exe, '/');
-    return slash ? slash + 1 : exe;
-}
-
-// A top-level window of the running copy: its _NET_WM_PID, its WM_CLASS
-// and its WM_CLIENT_MACHINE all ours, so another client that claims the
-// pid is not raised in its place.
-bool IsRunningCopy(Display* d, Window w, long pid, const std::string& host, const std::string& cls)
-{
-    const std::basic_string<long> pids =
-        Property32(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
-    if (pids.size() != 1 || pids[0] != pid) return false;
-    XClassHint hint{};
-    bool ours = false;
-    if (XGetClassHint(d, w, &hint)) ours = hint.res_class && cls == hint.res_class;
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return ours && TextProperty(d, w, XA_WM_CLIENT_MACHINE) == host;
-}
-
-Window FindRunningCopy(Display* d, Window parent, long pid, const std::string& host,
-                       const std::string& cls, int depth)
-{
-    Window root, up, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, parent, &root, &up, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        if (IsRunningCopy(d, children[i], pid, host, cls)) found = children[i];
-        // Window managers put each client window inside a frame of their own.
-        else if (depth < 2) found = FindRunningCopy(d, children[i], pid, host, cls, depth + 1);
-    }
-    if (children) XFree(children);
-    return found;
 }
 
 }  // namespace
@@ -162,32 +103,41 @@ bool X11FullScreenEnded(SDL_Window* window)
     return true;
 }
 
+unsigned long X11WindowId(SDL_Window* window)
+{
+    Display* d;
+    Window w;
+    return X11Window(window, &d, &w) ? w : 0;
+}
+
 // Asks the window manager to restore, raise and focus the window, the way
-// pagers and task bars do; without one, maps and raises it directly. A
-// display that does not answer within a second ends this second copy, as
-// it would have ended anyway.
-void X11RaiseRunningCopy(long pid)
+// pagers and task bars do; without one, maps and raises it directly. The id
+// comes from the lock, which only this user can write; the pid check skips
+// an id that names another window (one on another display, or none). A
+// display that does not answer within a second ends this second copy, as it
+// would have ended anyway.
+void X11RaiseRunningCopy(long pid, unsigned long window)
 {
     const char* name = std::getenv("DISPLAY");
-    if (pid <= 0 || !name || !*name) return;
+    if (pid <= 0 || !window || !name || !*name) return;
     struct sigaction give_up{}, before{};
     give_up.sa_handler = [](int) { _exit(255); };
     sigaction(SIGALRM, &give_up, &before);
     alarm(1);
     if (Display* d = XOpenDisplay(nullptr)) {
-        char host[HOST_NAME_MAX + 1] = "";
-        gethostname(host, sizeof host - 1);
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });   // no such window: nothing to raise
         const Window root = DefaultRootWindow(d);
-        if (const Window w = FindRunningCopy(d, root, pid, host, OurClass(), 0)) {
+        if (Property32(d, window, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL) ==
+            std::basic_string<long>(1, pid)) {
             XEvent e{};
             e.xclient.type = ClientMessage;
-            e.xclient.window = w;
+            e.xclient.window = window;
             e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
             e.xclient.format = 32;
             e.xclient.data.l[0] = 1;   // from an application
             e.xclient.data.l[1] = CurrentTime;
             XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-            XMapRaised(d, w);
+            XMapRaised(d, window);
             XSync(d, False);
         }
         XCloseDisplay(d);
