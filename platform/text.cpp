@@ -61,20 +61,10 @@ struct Text {
 };
 Text text;
 
-bool CoversJapanese(FcPattern* font)
-{
-    FcCharSet* chars = nullptr;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
-    // Kana and a kanji of the game's own texts.
-    for (FcChar32 c : {FcChar32{0x3042}, FcChar32{0x30DB}, FcChar32{0x697D}})
-        if (!FcCharSetHasChar(chars, c)) return false;
-    return true;
-}
-
 // Debian's fontconfig has no alias for the Windows gothic face, so ask for
-// its metric twin IPAGothic in Japanese and check that the answer really
-// has Japanese glyphs; otherwise take any Japanese face, else whatever
-// fontconfig offers (Latin text still shows).
+// its metric twin IPAGothic in Japanese: without it, fontconfig ranks the
+// language above its default families and offers another Japanese face,
+// else whatever it has (Latin text still shows).
 void FindFont()
 {
     // fontconfig would wait for ever on a configuration that is a FIFO.
@@ -85,28 +75,22 @@ void FindFont()
         return;
     }
     FcConfig* fc = FcInitLoadConfigAndFonts();
-    if (!fc) return;
-    for (const char* query : {"IPAGothic:lang=ja", ":lang=ja"}) {
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(query));
-        if (!pattern) continue;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
+    if (fc && pattern) {
         FcConfigSubstitute(fc, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result;
         FcPattern* match = FcFontMatch(fc, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!match) continue;
         FcChar8* file = nullptr;
-        const bool japanese = CoversJapanese(match);
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            (japanese || text.fontPath[0] == '\0')) {
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
             if (FcPatternGetInteger(match, FC_INDEX, 0, &text.fontFaceIndex) != FcResultMatch)
                 text.fontFaceIndex = 0;
             std::snprintf(text.fontPath, sizeof text.fontPath, "%s", reinterpret_cast<const char*>(file));
         }
-        FcPatternDestroy(match);
-        if (japanese) break;
+        if (match) FcPatternDestroy(match);
     }
-    FcConfigDestroy(fc);
+    if (pattern) FcPatternDestroy(pattern);
+    if (fc) FcConfigDestroy(fc);
 }
 
 // Each size is opened once and kept for the run.
