@@ -647,6 +647,40 @@ def distinct_tiles(assets, p):
     return len({t.rgb for t in tiles[:15]}) == 15
 
 
+def play_until_clear(game, assets, p, solver, send, unit):
+    """Plays picture p, already on screen, until the game-clear screen shows.
+    The board is read from a screenshot, solver (solve_board) gives the cells
+    to move, and send(board, cells) plays them and returns how many inputs
+    it sent; unit names those inputs in the log. Returns the inputs sent."""
+    def cleared(im):
+        return result_score(im, assets, "gameclear1.png") > 0.99
+
+    sent = 0
+    for attempt in range(4):
+        shot = game.wait_for(
+            "a readable board", lambda im: cleared(im) or is_permutation(read_board(im, assets, p)))
+        if cleared(shot):
+            break
+        board = read_board(shot, assets, p)
+        started = time.monotonic()
+        found = subprocess.run([solver] + [str(t) for t in board], stdout=subprocess.PIPE,
+                               universal_newlines=True, timeout=60)
+        check(found.returncode == 0, "no solution found for %s" % board)
+        cells = [int(cell) for cell in found.stdout.split()]
+        log("board %s: %d moves (found in %.1fs)" % (board, len(cells), time.monotonic() - started))
+        sent += send(board, cells)
+        try:
+            game.wait_for("game-clear screen", cleared, timeout=3)
+            break
+        except Failure:
+            # An input lost under load leaves a legal board: read it again.
+            log("not solved after %d %s; reading the board again" % (sent, unit))
+    else:
+        raise Failure("puzzle not solved after %d %s" % (sent, unit))
+    log("solved picture %d with %d %s" % (p + 1, sent, unit))
+    return sent
+
+
 # --- The cycling background as a frame clock --------------------------------
 
 def _colour_phases():

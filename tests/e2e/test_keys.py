@@ -10,7 +10,6 @@ Usage: test_keys.py GAME_BINARY SOURCE_DIR SOLVER
 """
 import os
 import sys
-import subprocess
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -87,20 +86,7 @@ def test():
             game.wait_for("focus frame on picture %d" % (at + 1), lambda im: focused(im) == [at])
         game.key("Return")
 
-        def cleared(im):
-            return result_score(im, assets, "gameclear1.png") > 0.99
-
-        presses = 0
-        for attempt in range(4):
-            shot = game.wait_for(
-                "a readable board", lambda im: cleared(im) or is_permutation(read_board(im, assets, p)))
-            if cleared(shot):
-                break
-            board = read_board(shot, assets, p)
-            found = subprocess.run([solver] + [str(t) for t in board], stdout=subprocess.PIPE,
-                                   universal_newlines=True, timeout=60)
-            check(found.returncode == 0, "no solution found for %s" % board)
-            cells = [int(cell) for cell in found.stdout.split()]
+        def press(board, cells):
             gap = board.index(15)
             arrows = []
             for cell in cells:
@@ -108,18 +94,10 @@ def test():
                 gap = cell
             # A scramble can leave the board whole: any arrow then clears it.
             arrows = arrows or ["Left"]
-            log("board %s: %d arrows" % (board, len(arrows)))
             s.run(["xdotool", "key", "--delay", str(KEY_GAP_MS)] + arrows, timeout=120)
-            presses += len(arrows)
-            try:
-                game.wait_for("game-clear screen", cleared, timeout=3)
-                break
-            except Failure:
-                # A key lost under load leaves a legal board: read it again.
-                log("not solved after %d arrows; reading the board again" % presses)
-        else:
-            raise Failure("puzzle not solved after %d arrows" % presses)
-        log("solved picture %d with %d arrows" % (p + 1, presses))
+            return len(arrows)
+
+        play_until_clear(game, assets, p, solver, press, "arrows")
 
         game.key("Return")
         game.wait_for("selection with the focus frame on the picture played",

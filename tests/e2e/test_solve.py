@@ -8,8 +8,6 @@ Usage: test_solve.py GAME_BINARY SOURCE_DIR SOLVER
 """
 import os
 import sys
-import subprocess
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
@@ -34,41 +32,19 @@ def test():
         game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
         game.click(*centre(PICTURE_RECTS[p]))
 
-        def cleared(im):
-            return result_score(im, assets, "gameclear1.png") > 0.99
-
-        clicks = 0
-        for attempt in range(4):
-            shot = game.wait_for(
-                "a readable board", lambda im: cleared(im) or is_permutation(read_board(im, assets, p)))
-            if cleared(shot):
-                break
-            board = read_board(shot, assets, p)
-            started = time.monotonic()
-            found = subprocess.run([solver] + [str(t) for t in board], stdout=subprocess.PIPE,
-                                   universal_newlines=True, timeout=60)
-            check(found.returncode == 0, "no solution found for %s" % board)
-            moves = [int(cell) for cell in found.stdout.split()]
-            log("board %s: %d moves (found in %.1fs)" % (board, len(moves), time.monotonic() - started))
+        def click(board, cells):
             # A scramble can leave the board whole; it counts as solved only
             # after a press inside the board, even one that moves nothing.
-            cells = moves or [0]
+            cells = cells or [0]
             argv = ["xdotool"]
             for cell in cells:
                 x = game.x + ox + (cell % 4) * cw + cw // 2
                 y = game.y + oy + (cell // 4) * ch + ch // 2
                 argv += ["mousemove", str(x), str(y), "click", "1", "sleep", str(CLICK_GAP)]
             s.run(argv, timeout=60)
-            clicks += len(cells)
-            try:
-                game.wait_for("game-clear screen", cleared, timeout=3)
-                break
-            except Failure:
-                # A click lost under load leaves a legal board: read it again.
-                log("not solved after %d clicks; reading the board again" % clicks)
-        else:
-            raise Failure("puzzle not solved after %d clicks" % clicks)
-        log("solved picture %d with %d clicks" % (p + 1, clicks))
+            return len(cells)
+
+        play_until_clear(game, assets, p, solver, click, "clicks")
 
         game.key("Escape")
         check(game.wait_exit() == 0, "Escape: exit status %s" % game.proc.returncode)

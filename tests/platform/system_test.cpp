@@ -131,18 +131,9 @@ TEST_F(InstanceLockTest, CopiesWithAndWithoutARuntimeFolderMeet) {
             if (withRuntime) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             else unsetenv("XDG_RUNTIME_DIR");
         };
-        place(c.firstHasRuntime);
-        const pid_t first = StartFirstCopy();
-        ASSERT_GT(first, 0);
-        place(c.secondHasRuntime);
-        int second = 0;
-        const std::string printed = testfiles::CaptureStderr([&] { second = plat::Init(); });
-        EXPECT_EQ(second, -1);
-        EXPECT_EQ(printed, "palvo-puzzle: another copy is already running: process " +
-                               std::to_string(first) + "\n");
-        plat::Shutdown();
-        kill(first, SIGKILL);
-        waitpid(first, nullptr, 0);
+        ASSERT_NO_FATAL_FAILURE(testproc::ExpectSecondCopyRefused(
+            [&] { place(c.firstHasRuntime); return plat::Init(); },
+            [&] { place(c.secondHasRuntime); return plat::Init(); }, plat::Shutdown));
     }
 }
 

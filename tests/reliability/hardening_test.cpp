@@ -301,9 +301,6 @@ protected:
         return plat::Init();
     }
 
-    // A first copy in a child process, holding the lock until killed.
-    static pid_t StartFirstCopy() { return testproc::StartHoldingCopy(InitWithLock); }
-
     struct Saved {
         const char* name;
         std::string value;
@@ -362,16 +359,7 @@ TEST_F(LockTest, ASecondCopyIsRefusedWhateverWasPlanted)
         TearDown();
         SetUp();
         c.plant();
-        const pid_t first = StartFirstCopy();
-        ASSERT_GT(first, 0);
-        int second = 0;
-        const std::string printed = testfiles::CaptureStderr([&] { second = InitWithLock(); });
-        EXPECT_EQ(second, -1);
-        EXPECT_EQ(printed, "palvo-puzzle: another copy is already running: process " +
-                               std::to_string(first) + "\n");
-        plat::Shutdown();
-        kill(first, SIGKILL);
-        waitpid(first, nullptr, 0);
+        ASSERT_NO_FATAL_FAILURE(testproc::ExpectSecondCopyRefused(InitWithLock, InitWithLock, plat::Shutdown));
         if (fs::exists(dir_ + "/victim")) {
             EXPECT_EQ(ReadBytes(dir_ + "/victim"), std::vector<uint8_t>{'v'});
         }

@@ -1,12 +1,17 @@
 #include "tests/support/processes.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "tests/support/files.h"
+
 namespace testproc {
 
-pid_t StartHoldingCopy(int (*init)())
+pid_t StartHoldingCopy(const std::function<int()>& init)
 {
     int ready[2];
     if (pipe(ready) != 0) return -1;
@@ -27,6 +32,21 @@ pid_t StartHoldingCopy(int (*init)())
         waitpid(child, nullptr, 0);
     }
     return -1;
+}
+
+void ExpectSecondCopyRefused(const std::function<int()>& first, const std::function<int()>& second,
+                             const std::function<void()>& shutdown)
+{
+    const pid_t holder = StartHoldingCopy(first);
+    ASSERT_GT(holder, 0);
+    int result = 0;
+    const std::string printed = testfiles::CaptureStderr([&] { result = second(); });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(printed, "palvo-puzzle: another copy is already running: process " +
+                           std::to_string(holder) + "\n");
+    shutdown();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 }  // namespace testproc
