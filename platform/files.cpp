@@ -58,29 +58,6 @@ std::string InstalledDataFolder()
     return folder;
 }
 
-
-int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size)
-{
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-    // writer that may never come.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
-               : errno == ENXIO ? LoadError::NotRegular : LoadError::Unreadable;
-        return -1;
-    }
-    struct stat st;
-    *error = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? LoadError::NotRegular
-           : static_cast<uint64_t>(st.st_size) > maxBytes ? LoadError::TooLarge
-           : LoadError::None;
-    if (*error != LoadError::None) {
-        close(fd);
-        return -1;
-    }
-    *size = static_cast<size_t>(st.st_size);
-    return fd;
-}
-
 }  // namespace
 
 std::string Printable(const std::string& text)
@@ -164,30 +141,32 @@ std::string InFolder(size_t folder, const std::string& path)
 
 LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes)
 {
-    LoadError error;
-    size_t size = 0;
-    const int fd = OpenRegularFile(path, maxBytes, &error, &size);
-    if (fd < 0) return error;
-    bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
-    if (!bytes.data) {
-        close(fd);
-        return LoadError::NoMemory;
-    }
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
+             : errno == ENXIO ? LoadError::NotRegular : LoadError::Unreadable;
+    struct stat st;
+    LoadError error = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? LoadError::NotRegular
+                    : static_cast<uint64_t>(st.st_size) > maxBytes ? LoadError::TooLarge
+                    : LoadError::None;
+    const size_t size = error == LoadError::None ? static_cast<size_t>(st.st_size) : 0;
+    if (error == LoadError::None) bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+    if (error == LoadError::None && !bytes.data) error = LoadError::NoMemory;
     // A regular file never blocks; a file cut short while we read it just
     // decodes as damaged.
     size_t have = 0;
-    bool failed = false;
-    while (have < size) {
+    while (error == LoadError::None && have < size) {
         const ssize_t n = read(fd, bytes.data.get() + have, size - have);
         if (n < 0 && errno == EINTR) continue;
-        failed = n < 0;
+        if (n < 0) error = LoadError::Unreadable;
         if (n <= 0) break;
         have += static_cast<size_t>(n);
     }
     close(fd);
-    if (failed) return LoadError::Unreadable;
     bytes.size = have;
-    return LoadError::None;
+    return error;
 }
 
 }  // namespace plat::detail
