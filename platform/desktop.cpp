@@ -18,10 +18,8 @@ struct Desktop {
 };
 Desktop desktop;
 
-// The integer scale the desktop asks for: GDK_SCALE where set (as GTK
-// programs follow it), else the X resource Xft.dpi. A Wayland compositor's
-// output scale needs nothing here: SDL gives the window a buffer that many
-// times larger by itself.
+// GDK_SCALE where set, as GTK follows it, else Xft.dpi. On Wayland SDL
+// scales the window's buffer by itself.
 int AskedScale()
 {
     const char* gdk = std::getenv("GDK_SCALE");
@@ -33,10 +31,8 @@ int AskedScale()
     return s >= 1 ? s : 1;
 }
 
-// Whether a full-screen window now sized width x height was taken out of
-// full screen by the window system: smaller than its display, and no
-// longer in the window manager's full-screen state. (Entering, the window
-// only ever grows to the display's size.)
+// Smaller than its display and no longer in the window manager's
+// full-screen state (entering, the window only grows).
 bool WindowSystemLeftFullScreen(int width, int height)
 {
     SDL_Rect bounds;
@@ -46,11 +42,9 @@ bool WindowSystemLeftFullScreen(int width, int height)
     return X11FullScreenEnded(rt.window);
 }
 
-// Sizes the window, unless it is width x height already, to the asked
-// scale or, where that does not fit the usable area with the window
-// manager's frame, the largest size of the game's shape that does; and
-// centres it, frame and all. SDL knows the frame only once the window is
-// mapped: until then an allowance stands in for a title bar and borders.
+// The asked scale, or the largest size of the game's shape that fits the
+// usable area with the frame, centred. SDL knows the frame only once the
+// window is mapped: until then an allowance stands in for it.
 void PlaceWindow(int width, int height)
 {
     SDL_Rect usable;
@@ -78,10 +72,8 @@ void InitDesktop() {
     FitToWindow();
 }
 
-// The game drawn as large as the window's pixels allow with its shape kept,
-// centred; SDL maps the mouse back to game pixels by itself. A whole scale
-// keeps each game pixel a crisp block; a fraction would make the blocks
-// uneven, so it is smoothed.
+// SDL maps the mouse back to game pixels by itself. A fractional scale
+// would make uneven blocks, so it is smoothed.
 void FitToWindow() {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(rt.renderer, &w, &h) != 0) return;
@@ -115,23 +107,20 @@ void ToggleFullScreen() {
 }
 
 void WindowResized(int width, int height) {
-    // The window system may end full screen by itself (a task bar, a key of
-    // the window manager's). SDL does not notice on X11 and would take the
-    // next F11 as the way out, so it is told.
+    // The window manager may end full screen by itself; SDL does not notice
+    // on X11 and would take the next F11 as the way out.
     if ((SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) && WindowSystemLeftFullScreen(width, height))
         SDL_SetWindowFullscreen(rt.window, 0);
     if (!X11NoWindowManager(rt.window))
         desktop.fullScreen = (SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) != 0;
-    // Window managers honour the fixed-size hints; without one anybody can
-    // resize the window, and a huge one costs a huge frame buffer. Windowed,
-    // it keeps the size the game chose.
+    // Without a window manager anybody can resize the window, and a huge
+    // one costs a huge frame buffer.
     if (!desktop.fullScreen) PlaceWindow(width, height);
     FitToWindow();
 }
 
 void ShowLastFrameAgain() {
-    // The software renderer draws into the window's own surface, which
-    // still holds the frame last shown; other renderers keep nothing to show.
+    // Only the software renderer's window surface still holds the last frame.
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(rt.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
         SDL_RenderPresent(rt.renderer);

@@ -31,9 +31,8 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// $XDG_DATA_HOME, or ~/.local/share when it is unset or relative (the XDG
-// rule: a relative value is ignored); a HOME that is not absolute gives way
-// to the passwd entry's.
+// A relative XDG_DATA_HOME is ignored (the XDG rule); a relative HOME
+// gives way to the passwd entry's.
 std::string UserDataFolder()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");

@@ -46,9 +46,8 @@ struct Input {
     int stickArrow = -1;         // what the stick holds, as in Sources, or -1
     int pads = 0;                // the game controller subsystem: 1 up, -1 not to be had, 0 not yet
     bool quit = false;
-    // The game stands still while any of these holds. Focus counts only
-    // once it was really lost: a window that never had it (no window
-    // manager) runs on.
+    // The game stands still while any holds; a window that never had the
+    // focus (no window manager) runs on.
     bool unfocused = false;
     bool minimised = false;
     bool hidden = false;
@@ -78,17 +77,15 @@ void Set(int code, bool down) {
         }
 }
 
-// Lets go of all the pads hold: one was unplugged, or they were used for
-// another window.
+// One was unplugged, or they were used for another window.
 void ReleasePads() {
     for (int i = 0; i < SourceCount; ++i) input.held[i] &= Sources[i].code >= 0;
     input.stickX = input.stickY = 0;
     input.stickArrow = -1;
 }
 
-// The stick holds one arrow at a time, read once a pump so a push across
-// both axes is one press: the way it leans most, taken past half way and
-// kept until it is back inside the dead zone or no longer pushed that way.
+// One arrow at a time, read once a pump so a diagonal push is one press:
+// the way it leans most, past half way, kept until back in the dead zone.
 void ReadStick() {
     const int x = input.stickX, y = input.stickY, held = input.stickArrow;
     const int along[4] = {-x, x, -y, y};
@@ -137,9 +134,8 @@ void HandleEvent(const SDL_Event& e) {
             input.buttonsPressed |= ButtonBit(e.button.button);
             input.cursorX = e.button.x;
             input.cursorY = e.button.y;
-            // Input reaching the window means it has the focus, whatever the
-            // last focus event said: without a window manager (or after it
-            // died) no focus event will ever come back.
+            // Input means focus: without a window manager no focus event
+            // will ever come back.
             input.unfocused = false;
             break;
         case SDL_MOUSEBUTTONUP:
@@ -148,8 +144,6 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.type == SDL_KEYDOWN) input.unfocused = false;
-            // Full screen and the music's sound are the player's business;
-            // the game never sees F11 or M.
             if (e.key.keysym.sym == SDLK_F11) {
                 if (e.type == SDL_KEYDOWN && !e.key.repeat) ToggleFullScreen();
                 break;
@@ -181,8 +175,7 @@ void HandleEvent(const SDL_Event& e) {
     }
 }
 
-// Motion events stop at the window's edge unless a button is held, so while
-// the pointer is elsewhere ask the server where it is.
+// Motion events stop at the window's edge unless a button is held.
 void TrackPointerOutside() {
     if (!input.globalMouse || !rt.window || SDL_GetMouseFocus() == rt.window) return;
     int gx, gy, wx, wy;
@@ -202,16 +195,14 @@ void InitInput() {
     input = Input{};
     const char* driver = SDL_GetCurrentVideoDriver();
     input.globalMouse = driver && SDL_strcmp(driver, "x11") == 0;
-    // The Enter that started the game from a terminal may still be held; the
-    // window system reports it as a press once the window has the focus.
-    // It counts only once let go.
+    // The Enter that started the game from a terminal may still be held.
     for (int i = 0; i < SourceCount; ++i)
         input.fromBefore[i] = Sources[i].code >= 0 && X11KeyHeld(rt.window, Sources[i].code);
-    // Pads are read at each pump, not inside SDL_WaitEvent: read there, SDL
-    // would wake a game standing still every few seconds to look for new ones.
+    // Read at each pump: inside SDL_WaitEvent SDL would wake a game
+    // standing still every few seconds to look for new pads.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    // Whether input counts is the pump's to say (it stands still while the
-    // window is away); SDL would drop a pad's whenever no window has the keys.
+    // The pump decides when input counts; SDL would drop a pad's whenever
+    // no window has the keys.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
@@ -227,16 +218,14 @@ int PumpMessages() {
     input.buttonsPressed = 0;
     for (bool& k : input.pressed) k = false;
 
-    // Started at the first pump, once the first frame is out: it takes
-    // milliseconds the window can show sooner without.
+    // Once the first frame is out: it takes milliseconds.
     if (input.pads == 0) input.pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0 ? 1 : -1;
     if (input.pads > 0) SDL_GameControllerUpdate();
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     ReadStick();
     if (Away() && !input.quit) {
-        // Blocks without a timeout: no CPU and no wake-ups until the window
-        // is back or closed. The clock runs on meanwhile.
+        // No timeout: no CPU and no wake-ups until the window is back.
         PauseSound();
         while (Away() && !input.quit && SDL_WaitEvent(&e)) HandleEvent(e);
         ResumeSound();

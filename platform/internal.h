@@ -1,6 +1,5 @@
-// What the platform's sources share. Only platform/*.cpp (and the platform's
-// own tests) include this; the game sees platform.h alone. Each area keeps
-// its state in one record inside its source, reset by its Init and Shutdown.
+// What the platform's sources (and its own tests) share. Each area keeps
+// its state in one record, reset by its Init and Shutdown.
 #pragma once
 
 #include <SDL.h>
@@ -30,19 +29,16 @@ struct Runtime {
 extern Settings settings;
 extern Runtime rt;
 
-// One line on stderr, "palvo-puzzle: what[: why]", with control characters
-// shown escaped: the platform's only way of speaking.
+// "palvo-puzzle: what[: why]" on stderr, control characters escaped.
 void Complain(const std::string& what, const char* why = nullptr);
-// text with control characters (C0, DEL, UTF-8's C1) as \n, \t, \033...:
-// a folder's name can then neither drive the terminal nor forge a line.
+// C0, DEL and UTF-8's C1 controls as \n, \t, \033...: a folder's name can
+// neither drive the terminal nor forge a line.
 std::string Printable(const std::string& text);
 
 // --- Areas, in the order Init sets them up; Shutdown undoes them in reverse.
 void InitVideo();       // pacing, once the window exists
 void ShutdownVideo();   // images and their textures
-// At the first Flip, what that frame did not need: every image not drawn
-// yet decoded, the window's icon and its arrow cursor (a few milliseconds
-// that would otherwise come before the window shows).
+// At the first Flip: what that frame did not need (images, icon, cursor).
 void FinishLoading();
 void SmoothTextures(bool smooth);   // images' filter when scaled: linear or nearest
 void InitText();
@@ -65,8 +61,7 @@ void ToggleFullScreen();
 void WindowResized(int width, int height);
 void ShowLastFrameAgain();   // the window system asked for a repaint while paused
 
-// What SDL does not offer, for X11 only (x11.cpp); elsewhere each answers
-// "nothing known" and does nothing.
+// For X11 only (x11.cpp); elsewhere each answers "nothing known".
 // A lost X server ends the process at once, with status 1.
 void X11LeaveOnLostDisplay(SDL_Window* window);
 // Whether Enter, keypad Enter or Space (key) is held down now.
@@ -85,15 +80,12 @@ void X11RaiseRunningCopy(long pid, unsigned long window);
 
 // --- Frame pacing (video.cpp) ---
 
-// The next deadline, in ns, for a frame presented at `now`: one period
-// after the previous deadline, so sleep overshoot never adds up to drift;
-// but a loop that fell more than a period behind (or the first frame)
-// counts afresh from now instead of racing to catch up.
+// One period after the previous deadline, so overshoot never drifts; a
+// loop more than a period behind counts afresh from now, not racing.
 int64_t NextFrameDeadline(int64_t now, int64_t previous, int64_t period);
 
 // --- Asset files (files.cpp) ---
 
-// Why a file did not load, as the stderr line names it.
 enum class LoadError {
     None,
     NotFound,
@@ -109,9 +101,7 @@ enum class LoadError {
 const char* Describe(LoadError error);
 void ReportLoadError(const std::string& path, LoadError error);
 
-// The folders a relative asset path is looked up in, in order: the
-// player's own data folder, the working folder (""), the installed data
-// folder. Made at Init.
+// The player's data folder, the working folder (""), the installed one.
 void FindAssetFolders();
 const std::vector<std::string>& AssetFolders();
 // Where a relative asset path lies in folder i of AssetFolders().
@@ -122,15 +112,11 @@ struct Bytes {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
 };
-// Reads a whole regular file of at most maxBytes. Never opens a FIFO,
-// device or folder for reading, so nothing can block the start.
+// Never opens a FIFO, device or folder for reading: nothing blocks.
 LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes);
 
-// Loads a relative asset path from the first folder whose copy loads:
-// load(fullPath) gives LoadError::None or why not; a copy that is there but
-// fails is reported and the next folder tried, so one broken file of the
-// player's falls back to the game's own. A path found nowhere is reported
-// as not found. An absolute path is tried as it is. True once one loaded.
+// load(fullPath, folder) gives None or why not; a copy there that fails is
+// reported and the next folder's tried. An absolute path is tried as is.
 template <typename Load>
 bool LoadFromAssetFolders(const std::string& path, size_t firstFolder, Load load)
 {

@@ -1,7 +1,5 @@
-// The music: an MP3 read whole into memory when it loads and decoded from
-// there by libmpg123 inside SDL's audio callback, so a song costs its file
-// (about 1 MB) instead of its decoded length, and nothing done to the file
-// afterwards changes what plays. One sound plays at a time.
+// The music, decoded by libmpg123 from its file in memory inside SDL's
+// audio callback: it costs its file (about 1 MB), not its decoded length.
 #include <SDL.h>
 #include <mpg123.h>
 
@@ -21,7 +19,7 @@ namespace {
 constexpr long Rate = 44100;
 constexpr int Channels = 2;
 constexpr Uint16 CallbackFrames = 2048;
-// Ten minutes at 320 kbit/s: far more music than a four-minute game plays.
+// Ten minutes at 320 kbit/s.
 constexpr size_t MaxMp3Bytes = size_t{24} << 20;
 
 struct Sound {
@@ -59,7 +57,6 @@ Sound* Find(Handle handle)
     return audio.sounds[size_t(handle)].get();
 }
 
-// libmpg123 reads the file through these, from memory.
 mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t bytes)
 {
     Sound& s = *static_cast<Sound*>(handle);
@@ -78,8 +75,6 @@ off_t SeekMemory(void* handle, off_t offset, int whence)
     return off_t(s.at);
 }
 
-// Decodes the current sound into the device's buffer, silence past its
-// end; the end (or a decoder error) stops it.
 void SDLCALL FillAudio(void*, Uint8* stream, int len)
 {
     size_t have = 0;
@@ -107,8 +102,7 @@ bool OpenDevice()
     want.channels = Channels;
     want.samples = CallbackFrames;
     want.callback = FillAudio;
-    // No changes allowed: SDL converts to whatever the hardware takes, so the
-    // callback always sees the decoder's format.
+    // No changes allowed: SDL converts to what the hardware takes.
     audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (audio.device) SDL_PauseAudioDevice(audio.device, 0);
     return audio.device != 0;
@@ -120,9 +114,8 @@ void CloseDevice()
     audio.device = 0;
 }
 
-// Decodes up to the first frame, so that a file with no MP3 in it fails
-// here and not in the middle of a game. An ID3v2 tag is skipped, not
-// parsed: its size field alone could ask for 256 MB.
+// Up to the first frame, so a file without MP3 fails at load. An ID3v2
+// tag is skipped, not parsed: its size field alone could ask for 256 MB.
 LoadError OpenDecoder(Sound& s)
 {
     s.decoder = mpg123_new(nullptr, nullptr);
@@ -173,8 +166,7 @@ void ResumeSound()
     if (!audio.suspended) return;
     audio.suspended = false;
     if (OpenDevice()) return;
-    // The device is gone for good: from now on the game runs as if it had
-    // started without one, and stops asking about its music.
+    // Gone for good: the game runs on as if started without one.
     audio.playing = false;
     audio.ready = false;
 }

@@ -43,9 +43,7 @@ void SilentLog(void*, int, SDL_LogPriority, const char*) {}
 
 void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-// ALSA reports a missing sound card on stderr through its own handler; the
-// game runs silent then and has nothing to add. Only when SDL would load
-// ALSA anyway is its handler replaced.
+// ALSA reports a missing sound card on stderr; the game just runs silent.
 void SilenceAlsa() {
     using Handler = decltype(&IgnoreAlsa);
     static void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
@@ -56,8 +54,7 @@ void SilenceAlsa() {
 
 // --- The one-copy lock ---
 
-// A folder only this user can write: a real folder (no link), ours, with
-// no access for anyone else. Made 0700 when missing.
+// A real folder (no link), ours, closed to everyone else.
 bool PrivateFolder(const std::string& path, bool create) {
     if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st;
@@ -71,12 +68,10 @@ struct LockFolder {
     bool standIn;   // used only where the temporary folder's could not be
 };
 
-// Where the lock may live. A copy holds the lock in each place of the
-// first two that it can use, so copies started with and without
-// XDG_RUNTIME_DIR still meet in the temporary folder's: the session's
-// runtime folder, when set; a private folder in the temporary folder; and
-// only where that cannot be had, one in the user's cache. Another user can
-// plant or hold nothing in any of them.
+// A copy holds the lock in each of the first two places it can use, so
+// copies started with and without XDG_RUNTIME_DIR still meet in the
+// temporary folder's; the cache's stands in only where that one cannot be
+// had (another user took its name).
 std::vector<LockFolder> LockFolders() {
     std::vector<LockFolder> folders;
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -93,9 +88,8 @@ std::vector<LockFolder> LockFolders() {
     return folders;
 }
 
-// Opens folder/palvo-puzzle.lock as this user's own regular file with one
-// link; a file that is not (a FIFO, a hard link to someone's file, mode
-// 000...) is replaced, which only we can do in a private folder.
+// Anything but our own regular file with one link (a FIFO, a hard link to
+// someone's file, mode 000...) is replaced.
 int OpenLockFile(const std::string& folder) {
     const std::string path = folder + "/palvo-puzzle.lock";
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -136,21 +130,18 @@ void ReleaseInstanceLock() {
     sys.lockFds.clear();
 }
 
-// 1 when the lock is held, 0 when another copy holds it (*holder says
-// which), -1 when no private place for it could be had.
+// 1: held; 0: another copy holds it (*holder); -1: no private place.
 int TakeInstanceLock(LockHolder* holder) {
     bool tempHeld = false;
     for (const LockFolder& place : LockFolders()) {
         if (place.standIn && tempHeld) break;
         const std::string& folder = place.path;
-        // A missing parent (~/.cache) is made private too; an existing one
-        // is left as it is.
+        // A missing ~/.cache is made private too.
         if (place.create) mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
         if (!PrivateFolder(folder, place.create)) continue;
         const int fd = OpenLockFile(folder);
         if (fd < 0) continue;
-        // The kernel drops a flock when its holder dies, so a crashed copy
-        // never blocks the next start.
+        // The kernel drops a dead holder's flock: a crash blocks nothing.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
             if (busy) *holder = ReadLock(fd);
@@ -166,11 +157,10 @@ int TakeInstanceLock(LockHolder* holder) {
     return sys.lockFds.empty() ? -1 : 1;
 }
 
-// While the video starts, a display, session bus or input method that never
-// answers can hold SDL_Init for ever, with the one-copy lock taken and no
-// window shown. Meanwhile SIGTERM and SIGINT end the process at once (SDL's
-// own handlers would only note them for a frame loop that never comes), and
-// after five seconds one line says why it is waiting.
+// A display, session bus or input method that never answers can hold
+// SDL_Init for ever. Meanwhile SIGTERM and SIGINT end the process at once
+// (SDL's handlers would wait for a frame loop), and after five seconds one
+// line says why it is waiting.
 struct StartWatch {
     struct sigaction term{}, interrupt{}, alarm{};
     StartWatch() {
@@ -201,14 +191,11 @@ struct StartWatch {
 
 namespace {
 
-// Start-up work of Xlib and libdbus that the game has no use for, skipped
-// while the video starts where the user has not asked for it (together
-// 20-30 ms of a first frame of about 100): Xlib parses the whole Compose
-// table, for composing typed characters, and the game takes no typed text;
-// and with no session bus, libdbus forks to launch one, for SDL to ask it
-// about a screensaver (SDL asks as its first subsystem starts). Only for
-// SDL's start, so no later code and no child sees the change; and the Compose file only where the window will
-// be an X11 one (Wayland's keyboard library cannot map /dev/null).
+// Start-up work the game has no use for (about 10 ms of the first frame),
+// skipped while SDL starts unless the user asked for it: Xlib's Compose
+// table (the game takes no typed text; X11 only, as Wayland's keyboard
+// library cannot map /dev/null), and libdbus forking a session bus for
+// SDL's screensaver question.
 struct QuietVideoStart {
     bool compose = false, bus = false;
     QuietVideoStart() {
@@ -230,11 +217,8 @@ struct QuietVideoStart {
     }
 };
 
-// Renderer choice, in one place. With a real GPU (a DRM render node) the
-// accelerated renderer is fastest. Without one (Xvfb, offscreen, CI) GL is a
-// software rasteriser: SDL's own software renderer costs a fraction of it,
-// but only when the window framebuffer is not itself presented through GL,
-// which SDL does unless SDL_FRAMEBUFFER_ACCELERATION is 0.
+// Without a DRM render node GL is a software rasteriser, and SDL's own
+// software renderer, presented without GL, costs a fraction of it.
 bool HasRealGpu() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))
@@ -265,9 +249,7 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, 0);
 }
 
-// Why the window could not be opened. "No display?" only when there is
-// none to name; otherwise SDL's own reason (out of file descriptors, a
-// refused connection...) is the useful one.
+// "No display?" only when none is named; otherwise SDL's reason helps.
 void ComplainNoWindow(const char* why) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -291,11 +273,8 @@ void UndoInit() {
 
 }  // namespace
 
-// Kept for the start-up's settings: the game always starts windowed (F11
-// is the player's), and the layer never writes a log.
 void SetWindowed(bool) {}
 
-// The depth is always 32 and the pace follows the display.
 void SetScreenMode(int width, int height, int /*depth*/, int /*refreshHz*/) {
     if (width > 0 && height > 0 && width <= 16384 && height <= 16384) {
         settings.width = width;
@@ -317,9 +296,7 @@ void SetWindowTitle(const char* title) {
     if (rt.window) SDL_SetWindowTitle(rt.window, settings.title);
 }
 
-// Descriptors 0-2 on /dev/null where they were closed: otherwise the lock
-// file could become stderr, and every library's complaint be written over
-// the process id in it.
+// Otherwise the lock file could become stderr, its pid overwritten.
 void OpenStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
@@ -330,9 +307,8 @@ int Init() {
     OpenStandardDescriptors();
     SDL_LogSetOutputFunction(SilentLog, nullptr);
     if (!std::getenv("SDL_VIDEODRIVER")) {
-        // Native Wayland where the session has it, X11 otherwise. Named
-        // outright: without a display SDL would quietly fall back to its
-        // offscreen driver, and the game would run in a window nobody can see.
+        // Named outright: without a display SDL would fall back to its
+        // offscreen driver, a window nobody sees.
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     }
@@ -349,8 +325,6 @@ int Init() {
         Complain("no private folder for the one-copy lock", "a second copy would not be stopped");
 
     FindAssetFolders();
-    // SDL's signal handlers come with its events; the watch stands in for
-    // them while the video starts, and gives them back.
     int videoFailed;
     {
         QuietVideoStart quiet;
@@ -368,8 +342,7 @@ int Init() {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
-    // Not resizable: SDL then gives the window equal minimum and maximum size
-    // hints, which also takes away the maximise button.
+    // Not resizable: equal min and max size hints, no maximise button.
     rt.window = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  settings.width, settings.height,
                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);

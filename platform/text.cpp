@@ -1,7 +1,5 @@
-// Text in the Japanese gothic default font, unantialiased, through SDL_ttf.
-// Each text is rendered once and kept as a texture while it is in use, so a
-// steady frame renders and allocates nothing; the countdown turns one entry
-// over a second.
+// Text through SDL_ttf. Each text is kept as a texture while in use, so a
+// steady frame renders and allocates nothing.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -28,9 +26,7 @@ constexpr int FontSlots = 8;
 constexpr int TextSlots = 16;   // the game shows at most three texts at once
 constexpr size_t MaxCachedBytes = 128;
 
-// Debian's IPAGothic, the metric twin of the game's face: where it lives,
-// fontconfig need not read its whole configuration to name this same file,
-// unless the user pointed fontconfig at a configuration of their own.
+// Found here, fontconfig need not read its configuration to name it.
 const char* const KnownFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 struct OpenFont {
@@ -38,7 +34,6 @@ struct OpenFont {
     TTF_Font* font;   // nullptr when that size failed to open: not retried
 };
 
-// A rendered text (texture set) or a measured one (width set).
 struct Entry {
     char text[MaxCachedBytes];
     int size;
@@ -93,7 +88,6 @@ void FindFont()
     if (fc) FcConfigDestroy(fc);
 }
 
-// Each size is opened once and kept for the run.
 TTF_Font* CurrentFont()
 {
     if (!text.ttfReady || text.fontPath[0] == '\0') return nullptr;
@@ -115,8 +109,8 @@ TTF_Font* CurrentFont()
     return font;
 }
 
-// The entry for (string, size, colour) if it is there, else the slot to
-// reuse (emptied). Texts too long to keep get no entry.
+// The entry for (string, size, colour), else the emptied slot to reuse;
+// none for a text too long to keep.
 Entry* Find(Entry (&entries)[TextSlots], const char* string, size_t length, Colour colour, bool* hit)
 {
     *hit = false;

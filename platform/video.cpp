@@ -1,8 +1,5 @@
-// Back buffer, frame pacing and images. An image is checked when the game
-// loads it (file, header, size, every chunk there) and decoded when first
-// drawn, or once the first frame is out: the title needs two pictures of
-// fourteen, and the window shows sooner without the other twelve. A copy
-// that fails as it decodes passes on to the next folder's copy.
+// Back buffer, frame pacing and images. The title needs two pictures of
+// fourteen: the window shows sooner if the other twelve decode after it.
 #include <SDL.h>
 #include <malloc.h>
 #include <png.h>
@@ -24,28 +21,24 @@ using namespace detail;
 
 namespace {
 
-// Caps checked before anything is decoded. The game draws every image at
-// most 800 x 600; a picture many times that is a mistake or hostile, and
-// fifteen of them would take gigabytes. 2048 a side and 3.3 million pixels
-// (13 MB decoded) leave room for art at twice the screen's size.
+// The game draws at most 800 x 600; these leave room for art at twice
+// that, and refuse a picture that would take gigabytes.
 constexpr uint32_t MaxImageSide = 2048;
 constexpr uint64_t MaxImagePixels = 2048 * 1600;
 // The largest uncompressed PNG those pixels make, with room for chunks.
 constexpr size_t MaxPngBytes = size_t{16} << 20;
 
-// What a tiled load asks of its picture.
 struct TileCut {
     int count = 0, across = 1, tileW = 0, tileH = 0;
 };
 
 // One file's pictures. Each texture keeps one blend mode for life: changing
-// it makes SDL's software renderer rebuild (and allocate) its blit mapping.
+// it makes the software renderer allocate a new blit mapping.
 struct Texture {
     std::string path;       // as asked for: the whole picture and its tiles share one
     size_t folder = 0;      // the asset folder of the copy in use
     std::string file;       // that copy
-    Bytes bytes;            // its file, read at load, until decoded: a
-                            // picture does not depend on the file staying
+    Bytes bytes;            // its file as read at load, until decoded
     int width = 0, height = 0;
     TileCut cut;            // count 0: never cut into tiles
     enum class State { Checked, Ready, Failed } state = State::Checked;
@@ -102,10 +95,8 @@ bool OverCaps(uint32_t w, uint32_t h)
     return w > MaxImageSide || h > MaxImageSide || uint64_t{w} * h > MaxImagePixels;
 }
 
-// Every chunk's length must fit in what is left of the file, up to IEND.
-// libpng would otherwise allocate what a text chunk claims (up to 2 GB)
-// before finding the file too short; and a file cut short is found here,
-// while a load can still pass on to another folder's copy.
+// Every chunk up to IEND must fit in the file: a file cut short (the
+// common breakage) is then refused at load, not at its first draw.
 bool ChunksFit(const uint8_t* data, size_t size)
 {
     size_t at = 8;
@@ -118,9 +109,6 @@ bool ChunksFit(const uint8_t* data, size_t size)
     return false;
 }
 
-// What a load checks at once: the signature, the size against the caps,
-// and every chunk there up to IEND (a file cut short is the common
-// breakage). The pixels are decoded later, from these same bytes.
 LoadError CheckPng(const Bytes& bytes, int* width, int* height)
 {
     const uint8_t* data = bytes.data.get();
@@ -135,8 +123,7 @@ LoadError CheckPng(const Bytes& bytes, int* width, int* height)
     return LoadError::None;
 }
 
-// A checked PNG's header parsed by libpng's simplified reader, which
-// reports errors to us instead of printing them.
+// libpng's simplified reader reports errors to us instead of printing them.
 struct Png {
     png_image image{};
     bool ownAlpha = false;   // alpha channel or tRNS: then black is not keyed
@@ -153,11 +140,8 @@ bool OpenPng(const uint8_t* data, size_t size, Png& png)
     return true;
 }
 
-// Decodes the whole picture as 0xAARRGGBB with the transparency rule
-// applied once, here: an image with its own transparency keeps it; in any
-// other, exact black gets alpha 0. The key is matched on decoded colours,
-// never on palette indexes. *seeThrough: some pixel came out below full
-// alpha.
+// 0xAARRGGBB with the transparency rule applied once: without alpha of its
+// own, exact black (by colour, never by palette index) gets alpha 0.
 std::unique_ptr<uint32_t[]> Decode(Png& png, bool* seeThrough, LoadError* error)
 {
     const size_t count = size_t{png.image.width} * png.image.height;
@@ -188,8 +172,6 @@ SDL_Texture* Upload(const uint32_t* pixels, int w, int h, SDL_BlendMode blend)
     return tex;
 }
 
-// Every tile's top-left corner must lie inside the picture; a tile that
-// only overhangs the right or bottom edge is clipped.
 bool TilesFit(const TileCut& cut, int w, int h)
 {
     for (int k = 0; k < cut.count; ++k)
@@ -205,8 +187,7 @@ void Release(Texture& t)
     t.texture = t.opaque = nullptr;
 }
 
-// Looks for the first copy of t.path, from folder `from` on, whose file and
-// header pass the checks (and that its tiles fit); false when none does.
+// The first copy of t.path, from folder `from` on, that passes the checks.
 bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
 {
     auto check = [&](const std::string& full, size_t folder) {
@@ -229,9 +210,7 @@ bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
     return LoadFromAssetFolders(t.path, from, check);
 }
 
-// Decodes the copy located and makes its textures; a copy that fails passes
-// on to the next folder's. False when no copy decodes: the texture stays
-// empty, and every copy that failed has had its line on stderr.
+// Decodes the copy located, or else the next folder's that decodes.
 bool Resolve(Texture& t)
 {
     while (t.state == Texture::State::Checked) {
@@ -266,9 +245,7 @@ bool Resolve(Texture& t)
     return t.state == Texture::State::Ready;
 }
 
-// The texture for path, located (and decoded, once the first frame is out)
-// if no earlier load did; -1 on failure. With a cut, a picture its tiles do
-// not fit fails like a broken file.
+// The texture for path, shared by its whole and its tiles; -1 on failure.
 int TextureFor(const char* path, const TileCut* cut)
 {
     if (!rt.renderer || !path || !*path) return -1;
@@ -376,18 +353,15 @@ void InitVideo()
 void FinishLoading()
 {
     video.firstFrame = false;
-    // The window system's events are taken before and between decodes: SDL
-    // drops a click that it reads within 10 ms of the focus arriving (taking
-    // it for the click that focused the window), and a focus and a click on
-    // the title just shown, both waiting out the decoding, would be read
-    // together.
+    // Events are taken between decodes: SDL drops a click read within 10 ms
+    // of the focus (as the focusing click), and a click on the title just
+    // shown would otherwise wait out the decoding beside the focus.
     for (Texture& t : video.textures) {
         SDL_PumpEvents();
         Resolve(t);
     }
     SDL_PumpEvents();
-    // The desktop icon's own art on the window, for task bars and
-    // switchers; a window manager picks it up whenever it comes.
+    // Task bars pick the icon up whenever it comes.
     Png icon;
     bool seeThrough = false;
     LoadError error;
@@ -402,8 +376,7 @@ void FinishLoading()
     }
     video.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (video.cursor) SDL_SetCursor(video.cursor);
-    // Decoding left about 1.2 MiB of freed file and pixel buffers in the
-    // heap, resident for the rest of the run unless given back now.
+    // About 1.2 MiB of freed file and pixel buffers would stay resident.
     malloc_trim(0);
 }
 

@@ -1,6 +1,4 @@
-// What SDL does not offer, asked of the X server directly: leaving at once
-// when the server is lost, the desktop's Xft.dpi, whether a window manager
-// runs and has the window in full screen, raising the running copy's window.
+// What SDL does not offer, asked of the X server directly.
 // internal.h first: Xlib's macros (None, Success...) would clash with it.
 #include "platform/internal.h"
 
@@ -18,7 +16,6 @@
 namespace plat::detail {
 namespace {
 
-// The window's X connection, or false when it is not an X11 window.
 bool X11Window(SDL_Window* window, Display** display, Window* xwindow)
 {
     SDL_SysWMinfo info;
@@ -47,10 +44,8 @@ std::basic_string<long> Property32(Display* d, Window w, Atom property, Atom typ
 
 }  // namespace
 
-// Losing the X server (killed, or the window force-quit) ends the game with
-// status 1. Xlib's own handler would print and call exit(), which runs
-// static destructors while the audio thread still plays from them; leaving
-// at once touches nothing.
+// Xlib's own handler would call exit(), running static destructors while
+// the audio thread still plays from them.
 void X11LeaveOnLostDisplay(SDL_Window* window)
 {
     Display* d;
@@ -110,12 +105,10 @@ unsigned long X11WindowId(SDL_Window* window)
     return X11Window(window, &d, &w) ? w : 0;
 }
 
-// Asks the window manager to restore, raise and focus the window, the way
-// pagers and task bars do; without one, maps and raises it directly. The id
-// comes from the lock, which only this user can write; the pid check skips
-// an id that names another window (one on another display, or none). A
-// display that does not answer within a second ends this second copy, as it
-// would have ended anyway.
+// As pagers do; without a window manager the map raises it. The id comes
+// from the lock, which only this user can write; the pid check skips an id
+// of another display's. A display silent for a second ends this copy, as
+// it would have ended anyway.
 void X11RaiseRunningCopy(long pid, unsigned long window)
 {
     const char* name = std::getenv("DISPLAY");
