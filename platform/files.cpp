@@ -138,21 +138,33 @@ std::string InFolder(size_t folder, const std::string& path)
     return base.empty() ? path : base + "/" + path;
 }
 
-LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes)
+int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer that may never come.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
-             : errno == ENXIO ? LoadError::NotRegular : LoadError::Unreadable;
     struct stat st;
-    LoadError error = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? LoadError::NotRegular
-                    : static_cast<uint64_t>(st.st_size) > maxBytes ? LoadError::TooLarge
-                    : LoadError::None;
-    const size_t size = error == LoadError::None ? static_cast<size_t>(st.st_size) : 0;
-    if (error == LoadError::None) bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
-    if (error == LoadError::None && !bytes.data) error = LoadError::NoMemory;
+    *error = fd < 0 ? (errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
+                       : errno == ENXIO ? LoadError::NotRegular : LoadError::Unreadable)
+           : fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? LoadError::NotRegular
+           : static_cast<uint64_t>(st.st_size) > maxBytes ? LoadError::TooLarge
+           : LoadError::None;
+    if (*error == LoadError::None) {
+        *size = static_cast<size_t>(st.st_size);
+        return fd;
+    }
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes)
+{
+    LoadError error;
+    size_t size = 0;
+    const int fd = OpenRegularFile(path, maxBytes, &error, &size);
+    if (fd < 0) return error;
+    bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+    if (!bytes.data) error = LoadError::NoMemory;
     // A regular file never blocks; a file cut short while we read it just
     // decodes as damaged.
     size_t have = 0;

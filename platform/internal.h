@@ -107,6 +107,10 @@ const std::vector<std::string>& AssetFolders();
 // Where a relative asset path lies in folder i of AssetFolders().
 std::string InFolder(size_t folder, const std::string& path);
 
+// A regular file of at most maxBytes opened for reading, its size in
+// *size; -1 and *error otherwise.
+int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size);
+
 // A whole file in memory.
 struct Bytes {
     std::unique_ptr<uint8_t[]> data;

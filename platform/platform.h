@@ -70,9 +70,10 @@ void Shutdown();
 // file in the player's own data folder ($XDG_DATA_HOME/palvo-puzzle,
 // default ~/.local/share/palvo-puzzle), then the working folder, then the
 // data folder installed beside the game; the first copy that loads wins. A
-// load reads the file and checks it (kind, size, every chunk there); its
-// pixels are decoded when first drawn or at the first Flip, and a copy that
-// fails then passes on to the next folder's copy. Every file that is
+// load checks an image's header and chunk lengths (kind, size, every chunk
+// there); it is read and decoded when first drawn or at the first Flip,
+// and a copy that fails then (damaged inside, or no longer the size
+// checked) passes on to the next folder's copy. Every file that is
 // missing everywhere, or there but does not load, gets one line on stderr
 // naming it and why. Only regular files are read, and files over generous
 // caps are refused before decoding.

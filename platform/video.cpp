@@ -38,7 +38,6 @@ struct Texture {
     std::string path;       // as asked for: the whole picture and its tiles share one
     size_t folder = 0;      // the asset folder of the copy in use
     std::string file;       // that copy
-    Bytes bytes;            // its file as read at load, until decoded
     int width = 0, height = 0;
     TileCut cut;            // count 0: never cut into tiles
     enum class State { Checked, Ready, Failed } state = State::Checked;
@@ -95,27 +94,33 @@ bool OverCaps(uint32_t w, uint32_t h)
     return w > MaxImageSide || h > MaxImageSide || uint64_t{w} * h > MaxImagePixels;
 }
 
-// Every chunk up to IEND must fit in the file: a file cut short (the
-// common breakage) is then refused at load, not at its first draw.
-bool ChunksFit(const uint8_t* data, size_t size)
+// Reads only the header and each chunk's length, and the pixels when they
+// are decoded: reading every picture whole first made the first frame
+// 15-20 ms later. Every chunk up to IEND must fit in the file, so a file
+// cut short (the common breakage) is refused here, not at its first draw.
+LoadError CheckPng(const std::string& file, int* width, int* height)
 {
+    LoadError error;
+    size_t size = 0;
+    const int fd = OpenRegularFile(file, MaxPngBytes, &error, &size);
+    if (fd < 0) return error;
+    uint8_t head[33] = {}, chunk[8];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    bool whole = false;
     size_t at = 8;
-    while (at + 12 <= size) {
-        const uint32_t length = BigEndian32(data + at);
-        if (length > size - at - 12) return false;
-        if (std::equal(data + at + 4, data + at + 8, "IEND")) return true;
+    // Encoders write a few large chunks; a file of millions of tiny ones
+    // would cost a read each.
+    for (int chunks = 0; n == sizeof head && !whole && at + 12 <= size && chunks < 65536; ++chunks) {
+        if (pread(fd, chunk, sizeof chunk, off_t(at)) != sizeof chunk) break;
+        const uint32_t length = BigEndian32(chunk);
+        if (length > size - at - 12) break;
+        whole = std::equal(chunk + 4, chunk + 8, "IEND");
         at += 12 + size_t{length};
     }
-    return false;
-}
-
-LoadError CheckPng(const Bytes& bytes, int* width, int* height)
-{
-    const uint8_t* data = bytes.data.get();
-    if (bytes.size < 8 || !std::equal(Signature, Signature + 8, data)) return LoadError::NotPng;
-    if (bytes.size < 33 || !std::equal(data + 12, data + 16, "IHDR") || !ChunksFit(data, bytes.size))
-        return LoadError::DamagedPng;
-    const uint32_t w = BigEndian32(data + 16), h = BigEndian32(data + 20);
+    close(fd);
+    if (n < 8 || !std::equal(Signature, Signature + 8, head)) return LoadError::NotPng;
+    if (n < 33 || !std::equal(head + 12, head + 16, "IHDR") || !whole) return LoadError::DamagedPng;
+    const uint32_t w = BigEndian32(head + 16), h = BigEndian32(head + 20);
     if (w == 0 || h == 0) return LoadError::DamagedPng;
     if (OverCaps(w, h)) return LoadError::TooLarge;
     *width = int(w);
@@ -191,10 +196,8 @@ void Release(Texture& t)
 bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
 {
     auto check = [&](const std::string& full, size_t folder) {
-        Bytes bytes;
         int w = 0, h = 0;
-        LoadError error = ReadRegularFile(full, MaxPngBytes, bytes);
-        if (error == LoadError::None) error = CheckPng(bytes, &w, &h);
+        LoadError error = CheckPng(full, &w, &h);
         if (error == LoadError::None && t.cut.count && !TilesFit(t.cut, w, h)) {
             if (tilesDidNotFit) *tilesDidNotFit = true;
             error = LoadError::WrongSize;
@@ -202,7 +205,6 @@ bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
         if (error != LoadError::None) return error;
         t.folder = folder;
         t.file = full;
-        t.bytes = std::move(bytes);
         t.width = w;
         t.height = h;
         return LoadError::None;
@@ -215,12 +217,18 @@ bool Resolve(Texture& t)
 {
     while (t.state == Texture::State::Checked) {
         Png png;
+        Bytes bytes;
         bool seeThrough = false;
         std::unique_ptr<uint32_t[]> pixels;
-        // The header was checked; libpng still finds damage inside the data.
-        LoadError error = LoadError::DamagedPng;
-        if (OpenPng(t.bytes.data.get(), t.bytes.size, png)) pixels = Decode(png, &seeThrough, &error);
-        t.bytes = Bytes{};
+        LoadError error = ReadRegularFile(t.file, MaxPngBytes, bytes);
+        // Damage inside the data shows only now, and the file may have
+        // changed since its check: it must still be the size checked.
+        if (error == LoadError::None) {
+            error = LoadError::DamagedPng;
+            if (OpenPng(bytes.data.get(), bytes.size, png) && int(png.image.width) == t.width &&
+                int(png.image.height) == t.height)
+                pixels = Decode(png, &seeThrough, &error);
+        }
         if (error == LoadError::None) {
             t.seeThrough = seeThrough;
             t.texture = Upload(pixels.get(), t.width, t.height,
@@ -263,7 +271,6 @@ int TextureFor(const char* path, const TileCut* cut)
             if (t.state == Texture::State::Ready && t.seeThrough && !t.opaque) {
                 Release(t);
                 t.state = Texture::State::Checked;
-                if (!Locate(t, t.folder)) t.state = Texture::State::Failed;
                 if (!Resolve(t)) return -1;
             }
         }

@@ -2,6 +2,7 @@
 // decodes, whenever the decode happens.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/internal.h"
 #include "tests/platform/support.h"
@@ -75,11 +76,12 @@ protected:
     }
     // Starts the platform and loads the picture; with drawFirst, the first
     // frame draws it (decoded on the spot), else it is decoded once that
-    // frame is out.
-    void Start(bool drawFirst) {
+    // frame is out. afterLoad runs between the load and the decode.
+    void Start(bool drawFirst, const std::function<void()>& afterLoad = {}) {
         plat::SetBackgroundColour(0, 0, 0);
         ASSERT_EQ(plat::Init(), 0);
         image_ = plat::LoadImage("sozai/p.png");
+        if (afterLoad) afterLoad();
         if (!drawFirst) {
             plat::ClearScreen();
             plat::Flip();
@@ -99,7 +101,10 @@ TEST_F(FallbackTest, ACopyThatFailsToDecodePassesOnToTheNextFolders) {
         bool userDamaged, workDamaged, drawFirst;
         uint32_t want;
         std::string printed;
+        std::vector<uint8_t> userAfterLoad = {};   // the player's copy replaced before its decode
     };
+    const std::vector<uint8_t> huge =
+        testpng::ClaimingSize(testpng::Encode(testpng::Filled(40, 30, Good)), 100000, 100000);
     const Case cases[] = {
         {"the player's copy first", false, false, true, Good >> 8, ""},
         {"damaged, decoded after the first frame", true, false, false, Other >> 8,
@@ -108,6 +113,9 @@ TEST_F(FallbackTest, ACopyThatFailsToDecodePassesOnToTheNextFolders) {
          "palvo-puzzle: " + userCopy + ": damaged PNG\n"},
         {"every copy damaged: nothing drawn", true, true, false, 0,
          "palvo-puzzle: " + userCopy + ": damaged PNG\npalvo-puzzle: sozai/p.png: damaged PNG\n"},
+        // Decoded as it now claims to be, it would ask for 40 GB.
+        {"replaced after its load by one claiming another size", false, false, false, Other >> 8,
+         "palvo-puzzle: " + userCopy + ": damaged PNG\n", huge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +123,9 @@ TEST_F(FallbackTest, ACopyThatFailsToDecodePassesOnToTheNextFolders) {
         Write("work", c.workDamaged ? Damaged(Other) : testpng::Encode(testpng::Filled(40, 30, Other)));
         uint32_t drawn = 0;
         const std::string printed = testfiles::CaptureStderr([&] {
-            Start(c.drawFirst);
+            Start(c.drawFirst, [&] {
+                if (!c.userAfterLoad.empty()) WriteBytes(userCopy, c.userAfterLoad);
+            });
             drawn = Drawn();
         });
         EXPECT_EQ(drawn, c.want);
