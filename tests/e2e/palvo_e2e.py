@@ -647,6 +647,14 @@ def distinct_tiles(assets, p):
     return len({t.rgb for t in tiles[:15]}) == 15
 
 
+def readable_picture(assets, preference):
+    """The first picture in preference whose tiles all differ, so that a
+    screenshot of its board reads one way only."""
+    candidates = [p for p in preference if distinct_tiles(assets, p)]
+    check(candidates, "every picture has two identical tiles; cannot read a board")
+    return candidates[0]
+
+
 def play_until_clear(game, assets, p, solver, send, unit):
     """Plays picture p, already on screen, until the game-clear screen shows.
     The board is read from a screenshot, solver (solve_board) gives the cells

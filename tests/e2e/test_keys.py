@@ -65,11 +65,8 @@ def test():
     skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
     binary, source, solver = sys.argv[1], sys.argv[2], sys.argv[3]
     assets = Assets(os.path.join(source, "sozai"))
-    # A picture whose tiles all differ, away from the first, so the frame
-    # has to travel across and down.
-    candidates = [p for p in (4, 5, 2, 1, 3, 0) if distinct_tiles(assets, p)]
-    check(candidates, "every picture has two identical tiles; cannot read a board")
-    p = candidates[0]
+    # Away from the first, so the frame has to travel across and down.
+    p = readable_picture(assets, (4, 5, 2, 1, 3, 0))
 
     with session() as s:
         game = s.start_game(binary, cwd=source)

@@ -19,10 +19,7 @@ def test():
     skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
     binary, source, solver = sys.argv[1], sys.argv[2], sys.argv[3]
     assets = Assets(os.path.join(source, "sozai"))
-    # A picture whose tiles all differ, so the screenshot reads unambiguously.
-    candidates = [p for p in (2, 0, 1, 3, 4, 5) if distinct_tiles(assets, p)]
-    check(candidates, "every picture has two identical tiles; cannot read a board")
-    p = candidates[0]
+    p = readable_picture(assets, (2, 0, 1, 3, 4, 5))
     ox, oy, cw, ch = layout_of(p)
 
     with session() as s:
