@@ -207,21 +207,26 @@ def wait_fitted(s, what, score, smoothed, screen, stretched=(), timeout=8):
     sw, sh = screen
     scale, ox, oy = fit_of(sw, sh)
     pw, ph = int(WIDTH * scale), int(HEIGHT * scale)
-    if scale.denominator == 1:
-        full = wait_scaled(s, what, score, lambda: (0, 0, ox, oy), screen, int(scale), stretched, timeout)
-    else:
-        deadline = time.monotonic() + timeout
-        while True:
+    deadline = time.monotonic() + timeout
+    while True:
+        left = max(deadline - time.monotonic(), 0.5)
+        if scale.denominator == 1:
+            full = wait_scaled(s, what, score, lambda: (0, 0, ox, oy), screen, int(scale), stretched, left)
+        else:
             full = grab(s, 0, 0, sw, sh)
-            if smoothed(resample(full, scale, ox, oy)):
-                break
-            check(time.monotonic() < deadline, "no %s at %.3fx (%s)" % (what, scale, s.keep(full, what)))
-            time.sleep(0.2)
-    # SDL places the picture to within a pixel at some fractions.
-    extent = picture_extent(full)
-    check(all(abs(a - b) <= 2 for a, b in zip(extent, (ox, oy, ox + pw, oy + ph))),
-          "%s: the picture covers %s, not %s (%s)" % (what, extent, (ox, oy, ox + pw, oy + ph),
-                                                      s.keep(full, what + " extent")))
+            if not smoothed(resample(full, scale, ox, oy)):
+                check(time.monotonic() < deadline, "no %s at %.3fx (%s)" % (what, scale, s.keep(full, what)))
+                time.sleep(0.2)
+                continue
+        # SDL places the picture to within a pixel at some fractions. The
+        # background starts black and leaves it after two frames, which a
+        # slow start can show already full screen: look again.
+        extent = picture_extent(full)
+        if all(abs(a - b) <= 2 for a, b in zip(extent, (ox, oy, ox + pw, oy + ph))):
+            break
+        check(time.monotonic() < deadline, "%s: the picture covers %s, not %s (%s)"
+              % (what, extent, (ox, oy, ox + pw, oy + ph), s.keep(full, what + " extent")))
+        time.sleep(0.2)
     for bar in ((0, 0, sw, oy - 2), (0, oy + ph + 2, sw, sh), (0, 0, ox - 2, sh), (ox + pw + 2, 0, sw, sh)):
         if bar[2] > bar[0] and bar[3] > bar[1]:
             check(uniform_colour(full, bar, step=7) == BLACK, "%s: the bar %s is not black" % (what, bar))
