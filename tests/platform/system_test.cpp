@@ -90,8 +90,7 @@ TEST_F(InstanceLockTest, SecondCopyIsRefusedUntilTheFirstIsKilled) {
     // Refused in a child: a refusal that ended the process here would
     // stop this binary early and pass.
     const testproc::ChildRun second = testproc::RunInChild([] { return plat::Init(); });
-    EXPECT_TRUE(second.returned) << "the refused copy did not come back from its start: status "
-                                 << second.status;
+    EXPECT_TRUE(second.returned) << "the refused copy " << second.ended;
     EXPECT_EQ(second.result, -1);
     ASSERT_FALSE(second.printed.empty());
     EXPECT_EQ(second.printed.find('\n'), second.printed.size() - 1) << "exactly one line: " << second.printed;

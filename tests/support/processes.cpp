@@ -86,9 +86,17 @@ ChildRun RunInChild(const std::function<int()>& fn, int timeoutSeconds)
         message.append(buffer, size_t(n));
     }
     close(out[0]);
-    waitpid(child, &run.status, 0);
-    run.returned = !killed && message.size() >= sizeof run.result && WIFEXITED(run.status) &&
-                   WEXITSTATUS(run.status) == 0;
+    int status = 0;
+    waitpid(child, &status, 0);
+    const bool told = message.size() >= sizeof run.result;
+    run.returned = !killed && told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (killed)
+        run.ended = "was still busy after " + std::to_string(timeoutSeconds) + " s";
+    else if (WIFSIGNALED(status))
+        run.ended = "was killed by signal " + std::to_string(WTERMSIG(status));
+    else
+        run.ended = "exited with status " + std::to_string(WEXITSTATUS(status)) +
+                    (told ? "" : " before its start returned");
     if (message.size() >= sizeof run.result) {
         std::memcpy(&run.result, message.data(), sizeof run.result);
         run.printed = message.substr(sizeof run.result);
@@ -101,7 +109,7 @@ void ExpectSecondCopyRefused(const std::function<int()>& first, const std::funct
     const pid_t holder = StartHoldingCopy(first);
     ASSERT_GT(holder, 0);
     const ChildRun run = RunInChild(second);
-    EXPECT_TRUE(run.returned) << "the refused copy did not come back from its start: status " << run.status;
+    EXPECT_TRUE(run.returned) << "the refused copy " << run.ended;
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.printed, "palvo-puzzle: another copy is already running: process " +
                                std::to_string(holder) + "\n");

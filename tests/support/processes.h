@@ -19,7 +19,7 @@ struct ChildRun {
     bool returned = false;   // fn() came back and the child exited cleanly
     int result = 0;
     std::string printed;   // on stderr
-    int status = 0;        // as waitpid gives it
+    std::string ended;     // how the child ended, for failure messages
 };
 // A child still busy after timeoutSeconds is killed and counts as not
 // returned.
