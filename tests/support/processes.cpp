@@ -97,7 +97,7 @@ ChildRun RunInChild(const std::function<int()>& fn, int timeoutSeconds)
     else
         run.ended = "exited with status " + std::to_string(WEXITSTATUS(status)) +
                     (told ? "" : " before its start returned");
-    if (message.size() >= sizeof run.result) {
+    if (told) {
         std::memcpy(&run.result, message.data(), sizeof run.result);
         run.printed = message.substr(sizeof run.result);
     }
