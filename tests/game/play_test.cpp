@@ -139,6 +139,43 @@ TEST_F(PlayTest, ASweepMovesEachTileNextToTheGapWhenPassed)
     EXPECT_EQ(Board(), expected);
 }
 
+// Each picture's rectangle on the selection screen lies partly over its own
+// board, so the press that chose it can still be held there when play
+// begins: it is a board press like any other, with no latch to wait out.
+TEST_F(PlayTest, ThePressThatChoseThePictureMovesATileWhileHeld)
+{
+    for (int p = 0; p < PictureCount; p++) {
+        SCOPED_TRACE(testing::Message() << "picture " << p);
+        SetUp();
+        const Rect& picture = PictureRects[p];
+        const Rect board = BoardRect(LayoutOf(p));
+        const Rect both = {std::max(picture.left, board.left), std::max(picture.top, board.top),
+                           std::min(picture.right, board.right - 1), std::min(picture.bottom, board.bottom - 1)};
+        const Point at = Centre(both);
+        const int cell = CellAt(LayoutOf(p), at.x, at.y);
+        ASSERT_TRUE(InsideInclusive(picture, at.x, at.y));
+        ASSERT_GE(cell, 0);
+
+        game.scene = SceneSelect;
+        Press(at.x, at.y);
+        Frames();
+        ASSERT_EQ(game.scene, ScenePlay);
+        ASSERT_EQ(game.selectedPicture, p);
+
+        // The scramble put the gap anywhere: put it beside the held cell.
+        const int gap = cell % 4 < 3 ? cell + 1 : cell - 1;
+        int* b = game.boards[p].cells;
+        for (int i = 0; i < 16; i++) b[i] = i;
+        std::swap(b[gap], b[15]);
+        const int tile = b[cell];
+
+        Frames();   // still held
+        EXPECT_EQ(b[gap], tile) << "cell " << cell;
+        EXPECT_EQ(b[cell], BlankTile) << "cell " << cell;
+        Release();
+    }
+}
+
 TEST_F(PlayTest, AnAlreadySolvedBoardClearsOnlyAfterAPressInsideTheBoard)
 {
     PlayOn(4);

@@ -87,11 +87,13 @@ protected:
 TEST_F(InstanceLockTest, SecondCopyIsRefusedUntilTheFirstIsKilled) {
     const pid_t first = StartFirstCopy();
     ASSERT_GT(first, 0);
-    int result = 0;
-    const std::string printed = testfiles::CaptureStderr([&] { result = plat::Init(); });
-    EXPECT_EQ(result, -1);
-    ASSERT_FALSE(printed.empty());
-    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "exactly one line: " << printed;
+    // Refused in a child: a refusal that ended the process here would
+    // stop this binary early and pass.
+    const testproc::ChildRun second = testproc::RunInChild([] { return plat::Init(); });
+    EXPECT_TRUE(second.returned) << "the refused copy " << second.ended;
+    EXPECT_EQ(second.result, -1);
+    ASSERT_FALSE(second.printed.empty());
+    EXPECT_EQ(second.printed.find('\n'), second.printed.size() - 1) << "exactly one line: " << second.printed;
 
     struct stat st;
     ASSERT_EQ(stat(dir.File("palvo-puzzle.lock").c_str(), &st), 0);
@@ -133,7 +135,7 @@ TEST_F(InstanceLockTest, CopiesWithAndWithoutARuntimeFolderMeet) {
         };
         ASSERT_NO_FATAL_FAILURE(testproc::ExpectSecondCopyRefused(
             [&] { place(c.firstHasRuntime); return plat::Init(); },
-            [&] { place(c.secondHasRuntime); return plat::Init(); }, plat::Shutdown));
+            [&] { place(c.secondHasRuntime); return plat::Init(); }));
     }
 }
 

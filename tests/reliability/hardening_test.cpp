@@ -359,7 +359,7 @@ TEST_F(LockTest, ASecondCopyIsRefusedWhateverWasPlanted)
         TearDown();
         SetUp();
         c.plant();
-        ASSERT_NO_FATAL_FAILURE(testproc::ExpectSecondCopyRefused(InitWithLock, InitWithLock, plat::Shutdown));
+        ASSERT_NO_FATAL_FAILURE(testproc::ExpectSecondCopyRefused(InitWithLock, InitWithLock));
         if (fs::exists(dir_ + "/victim")) {
             EXPECT_EQ(ReadBytes(dir_ + "/victim"), std::vector<uint8_t>{'v'});
         }
