@@ -68,21 +68,36 @@ def make_title(path):
         ly = int(ty + (size - mh) / 2) + 2
         stamp(c, m, lx + 2, ly + 3, tuple(np.array(col) * 0.45))
         stamp(c, m, lx, ly, (1, 1, 0.98))
-    # "puzzle" in a rounded face on a ribbon-like pill
-    m = text_mask("puzzle", FONT_ROUND, 92, stroke=4)
+    # "puzzle" in a rounded face on a ribbon-like pill. The pill is sized from
+    # the word's ink, outline included, so no ascender or descender reaches
+    # the pill's rim.
+    m = text_mask("puzzle", FONT_ROUND, 84, stroke=4)
     mh, mw = m.shape
-    px, py = (w - mw) // 2, 124
-    pill = (px - 30, py + 8, px + mw + 30, py + mh - 2)
-    c.shape(rrect(*pill, (pill[3] - pill[1]) / 2), (pill[0] - 2, pill[1] - 2, pill[2] + 2, pill[3] + 2),
+    halo = dilate(m, 3.5)
+    rows, cols = np.nonzero(halo > 0.02)
+    top, bottom = rows.min(), rows.max() + 1
+    rim, gap = 3, 5
+    half_h = (bottom - top) / 2 + gap + rim
+    cy = 186
+    py = int(round(cy - (top + bottom) / 2))
+    px = (w - mw) // 2
+    pad = half_h * 0.35
+    while True:
+        pill = (px + cols.min() - pad, cy - half_h, px + cols.max() + 1 + pad, cy + half_h)
+        inner = rrect(pill[0] + rim, pill[1] + rim, pill[2] - rim, pill[3] - rim, half_h - rim)
+        if np.all(inner(px + cols + 0.5, py + rows + 0.5) < -gap + 0.5):
+            break
+        pad += 1
+    assert pill[1] >= 0 and pill[3] <= h, "the pill does not fit the title"
+    c.shape(rrect(*pill, half_h), (pill[0] - 2, pill[1] - 2, pill[2] + 2, pill[3] + 2),
             (0.12, 0.1, 0.2))
-    c.shape(rrect(pill[0] + 3, pill[1] + 3, pill[2] - 3, pill[3] - 3, (pill[3] - pill[1]) / 2 - 3),
-            pill, lambda X, Y: hsv(0.55 + (X - pill[0]) / (pill[2] - pill[0]) * 0.35, 0.35, 0.98))
+    c.shape(inner, pill, lambda X, Y: hsv(0.55 + (X - pill[0]) / (pill[2] - pill[0]) * 0.35, 0.35, 0.98))
 
     def grad(X, Y):
         return ramp([(0, hexc("3a2a8a")), (1, hexc("c02a7a"))], (X - px) / mw)
     fancy_text(c, m, px, py, grad, outline=(1, 1, 1), width=3.5, shadow=0)
     # sparkles around the name
-    for sx, sy, r in ((30, 200, 9), (570, 205, 11), (560, 130, 6), (40, 130, 6), (300, 236, 5)):
+    for sx, sy, r in ((30, 200, 9), (570, 205, 11), (560, 130, 6), (40, 130, 6)):
         star = polygon([(sx + np.cos(a) * (r if k % 2 == 0 else r * 0.35),
                          sy + np.sin(a) * (r if k % 2 == 0 else r * 0.35))
                         for k, a in enumerate(np.linspace(-np.pi / 2, 1.5 * np.pi, 9)[:-1])])
