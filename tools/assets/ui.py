@@ -10,6 +10,7 @@ from gfx import (Canvas, blur, circle, dilate, fbm, hexc, hsv, mix, polygon,
 FONT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 FONT_ROUND = "/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf"
 FONT_JP = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
+FONT_NARROW = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
 
 
 def fitted_text(text, font, size, max_w, stroke=0):
@@ -149,6 +150,10 @@ def make_hint(path):
 
 # ------------------------------------------------------------ side panel
 
+PANEL_KEYS = (("F1", "えらびなおす", "choose again"), ("ESC", "おわる", "quit"),
+              ("H", "ヒント", "hint"), ("F11", "ぜんがめん", "full screen"),
+              ("M", "おんがく", "music"))
+
 def make_panel(path):
     w, h = 150, 600
     c = Canvas(w, h)
@@ -203,20 +208,17 @@ def make_panel(path):
     for tx, ty, tr in ((22, 186, 5), (128, 196, 4), (126, 292, 6), (24, 296, 3.5)):
         star = union(segment(tx - tr, ty, tx + tr, ty, 0.8), segment(tx, ty - tr, tx, ty + tr, 0.8))
         c.shape(star, (tx - tr - 2, ty - tr - 2, tx + tr + 2, ty + tr + 2), hexc("ffe9a0"))
-    # key reminders
-    for k, (key, label) in enumerate((("F1", "えらびなおす"), ("ESC", "おわる"))):
-        ky = 330 + k * 34
-        c.shape(rrect(16, ky, 54, ky + 22, 5), (14, ky - 2, 56, ky + 24), hexc("d8dcf0"))
+    # Key reminders in Japanese and English, one key a row. M's row is last:
+    # while the music is muted the game writes its sign just below it.
+    for k, (key, label, english) in enumerate(PANEL_KEYS):
+        ky = 318 + k * 32
+        c.shape(rrect(14, ky, 52, ky + 22, 5), (12, ky - 2, 54, ky + 24), hexc("d8dcf0"))
         t = text_mask(key, FONT_BOLD, 11)
-        stamp(c, t, 35 - t.shape[1] // 2, ky + 11 - t.shape[0] // 2, hexc("1a2248"))
-        j = text_mask(label, FONT_JP, 13)
-        stamp(c, j, 60, ky + 11 - j.shape[0] // 2, hexc("e0e4f8"))
-    # faint stars so the panel is not a flat slab
-    rng = np.random.RandomState(72)
-    for _ in range(30):
-        sx, sy = 10 + rng.random_sample() * 130, 410 + rng.random_sample() * 85
-        c.shape(circle(sx, sy, 0.8 + rng.random_sample()), (sx - 3, sy - 3, sx + 3, sy + 3), (1, 1, 0.9),
-                opacity=0.3 + 0.5 * rng.random_sample())
+        stamp(c, t, 33 - t.shape[1] // 2, ky + 11 - t.shape[0] // 2, hexc("1a2248"))
+        j = fitted_text(label, FONT_JP, 13, 88)
+        stamp(c, j, 56, ky - 3, hexc("e0e4f8"))
+        e = fitted_text(english, FONT_NARROW, 11, 88)
+        stamp(c, e, 56, ky + 12, hexc("aab4e0"))
     c.save(path, opaque=True)
 
 
