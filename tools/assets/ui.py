@@ -266,11 +266,12 @@ def make_frame(path, w, h, left, top, right, bottom):
 # ------------------------------------------------------------ results
 
 def confetti(c, seed, n, box, avoid):
+    """n pieces in box, less those that would land in one of the avoid boxes."""
     rng = np.random.RandomState(seed)
     x0, y0, x1, y1 = box
     for _ in range(n):
         cx, cy = x0 + rng.random_sample() * (x1 - x0), y0 + rng.random_sample() * (y1 - y0)
-        if avoid[0] < cx < avoid[2] and avoid[1] < cy < avoid[3]:
+        if any(a[0] < cx < a[2] and a[1] < cy < a[3] for a in avoid):
             continue
         a = rng.random_sample() * np.pi
         L, W = 5 + rng.random_sample() * 6, 2 + rng.random_sample() * 2
@@ -281,6 +282,26 @@ def confetti(c, seed, n, box, avoid):
                (cx - np.cos(a) * L - np.sin(a) * W, cy - np.sin(a) * L + np.cos(a) * W)]
         c.shape(polygon(pts), (cx - 14, cy - 14, cx + 14, cy + 14), (0.1, 0.08, 0.15), soft=2.2)
         c.shape(polygon(pts), (cx - 14, cy - 14, cx + 14, cy + 14), tuple(col))
+
+
+# The English twin of the game's Japanese "press Enter" line, on a small
+# plate under the banner; confetti keeps clear of it.
+ENTER_CENTRE = (300, 268)
+ENTER_AVOID = (170, 244, 430, 296)
+
+
+def press_enter(c, top, bottom, rim, ink):
+    m = text_mask("Press Enter", FONT_BOLD, 17)
+    mh, mw = m.shape
+    cx, cy = ENTER_CENTRE
+    hw, hh = mw / 2 + 14, 14
+    box = (cx - hw, cy - hh, cx + hw, cy + hh)
+    c.shape(rrect(box[0] + 2, box[1] + 3, box[2] + 2, box[3] + 3, hh), (box[0], box[1], box[2] + 6, box[3] + 7),
+            (0.05, 0.03, 0.08), soft=3, opacity=0.45)
+    c.shape(rrect(*box, hh), (box[0] - 2, box[1] - 2, box[2] + 2, box[3] + 2), rim)
+    c.shape(rrect(box[0] + 2, box[1] + 2, box[2] - 2, box[3] - 2, hh - 2), box,
+            lambda X, Y: ramp([(0, top), (1, bottom)], (Y - box[1]) / (2 * hh)))
+    stamp(c, m, int(cx - mw / 2), int(cy - mh / 2), ink)
 
 
 def star_points(cx, cy, r, inner=0.45, n=5, rot=-np.pi / 2):
@@ -300,7 +321,7 @@ def make_clear(path):
     c.paint(disc * 0.85, mix(hexc("fff2b0"), hexc("ffb040"), np.clip(rr / 140, 0, 1)) * burst[..., None] * 1.6)
     c.shape(lambda X, Y: np.abs(np.hypot((X - 300) / 1.9, Y - 150) - 140) - 2, (0, 0, w, h), hexc("c07a10"),
             soft=1.5)
-    confetti(c, 91, 70, (10, 10, 590, 290), (80, 70, 520, 230))
+    confetti(c, 91, 70, (10, 10, 590, 290), [(80, 70, 520, 230), ENTER_AVOID])
     m = fitted_text("GAME CLEAR!", FONT_BOLD, 76, 520, stroke=6)
     mh, mw = m.shape
     tx, ty = (w - mw) // 2, 150 - mh // 2 - 10
@@ -314,6 +335,7 @@ def make_clear(path):
         pts = star_points(sx, sy, r)
         c.shape(polygon(pts), (sx - r - 6, sy - r - 6, sx + r + 6, sy + r + 6), hexc("5a2a00"), soft=3)
         c.shape(polygon(pts), (sx - r - 6, sy - r - 6, sx + r + 6, sy + r + 6), hexc("ffe14a"))
+    press_enter(c, hexc("5a2a00"), hexc("3a1a00"), hexc("ffe14a"), (1, 1, 1))
     c.save(path)
 
 
@@ -342,6 +364,7 @@ def make_over(path):
                outline=hexc("fff0f0"), width=3, shadow=4)
     sub = text_mask("TIME UP", FONT_BOLD, 24, stroke=2)
     stamp(c, sub, tx + (mw - sub.shape[1]) // 2, ty + mh + 4, hexc("ffc0c8"))
+    press_enter(c, hexc("3a1030"), hexc("140818"), hexc("a04060"), hexc("ffc0c8"))
     c.save(path)
 
 
