@@ -10,7 +10,6 @@ from gfx import (Canvas, blur, circle, dilate, fbm, hexc, hsv, mix, polygon,
 FONT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 FONT_ROUND = "/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf"
 FONT_JP = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
-FONT_NARROW = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
 
 
 def fitted_text(text, font, size, max_w, stroke=0):
@@ -217,7 +216,7 @@ def make_panel(path):
         stamp(c, t, 33 - t.shape[1] // 2, ky + 11 - t.shape[0] // 2, hexc("1a2248"))
         j = fitted_text(label, FONT_JP, 13, 88)
         stamp(c, j, 56, ky - 3, hexc("e0e4f8"))
-        e = fitted_text(english, FONT_NARROW, 11, 88)
+        e = fitted_text(english, FONT_BOLD, 11, 88)
         stamp(c, e, 56, ky + 12, hexc("aab4e0"))
     c.save(path, opaque=True)
 
