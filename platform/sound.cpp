@@ -226,7 +226,7 @@ void StopSound(Handle sound)
     if (audio.current == sound) audio.playing = false;
 }
 
-// Only this thread writes `muted`, so reading it needs no lock.
+// Only the game's thread writes `muted` (the callback just reads it): no lock.
 bool IsMusicMuted() { return audio.muted; }
 
 }  // namespace plat
