@@ -53,6 +53,7 @@ constexpr BoardLayout LandscapeLayout{45, 100, 140, 100};   // the others
 constexpr Point SidePanelPos{650, 0};
 constexpr Point CountdownPos{675, 50};
 constexpr Rect HintButtonRect{650, 500, 800, 600};   // clicked with every edge inclusive
+constexpr Point MuteSignPos{706, 476};   // under the panel's M key, while the music is muted
 
 // Game over and game clear.
 constexpr Rect ResultPictureRect{100, 50, 700, 350};

@@ -143,6 +143,9 @@ void PlaySound(Handle sound);
 // reports -1, never 0, so a game that restarts stopped music does nothing.
 int IsSoundPlaying(Handle sound);
 void StopSound(Handle sound);
+// True while the player has the music muted with M (see IsKeyDown); false
+// until the first M of a session. For the panel's sign.
+bool IsMusicMuted();
 
 // --- Clock and random ---
 

@@ -226,4 +226,7 @@ void StopSound(Handle sound)
     if (audio.current == sound) audio.playing = false;
 }
 
+// Only the game's thread writes `muted` (the callback just reads it): no lock.
+bool IsMusicMuted() { return audio.muted; }
+
 }  // namespace plat

@@ -25,6 +25,12 @@ void RunPlayScene()
     plat::SetFontSize(60);
     plat::DrawFormattedText(CountdownPos.x, CountdownPos.y, plat::MakeColour(255, 255, 255),
                             "%3d", remaining);
+    // Muting is the platform's own key; without a sign a player who pressed
+    // M by chance could not tell a mute from a broken sound.
+    if (plat::IsMusicMuted()) {
+        plat::SetFontSize(14);
+        plat::DrawText(MuteSignPos.x, MuteSignPos.y, "♪ OFF", plat::MakeColour(255, 211, 106));
+    }
 
     // No latch here: every frame the button is held counts, so a sweep
     // moves each tile it passes that is next to the gap.

@@ -101,6 +101,12 @@ if [ -f "$dir/select2.png" ]; then
           -format '%[fx:maxima]' info: 2>/dev/null)
   awk -v l="$lum" 'BEGIN { exit !(l < 0.35) }' ||
     fail "select2.png is too light behind the countdown (max luminance $lum)"
+  # The mute sign, about 50 x 16 px of yellow text, needs the same.
+  read -r mx my <<<"$("$py" "$here/../e2e/layout.py" MuteSignPos)"
+  lum=$(convert "$dir/select2.png" -crop "50x16+$((mx - px))+$((my - py_))" +repage -colorspace Gray \
+          -format '%[fx:maxima]' info: 2>/dev/null)
+  awk -v l="$lum" 'BEGIN { exit !(l < 0.35) }' ||
+    fail "select2.png is too light behind the mute sign (max luminance $lum)"
 fi
 
 # Music: 44.1 kHz, 30-90 s, at most 1.5 MB, sound throughout, a start with no

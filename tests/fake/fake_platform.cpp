@@ -54,7 +54,7 @@ struct Screen {
 };
 
 struct Event {
-    enum Kind { Move, Buttons, KeyChange, Quit } kind;
+    enum Kind { Move, Buttons, KeyChange, Quit, Mute } kind;
     int x = 0, y = 0, buttons = 0;
     int key = 0;
     bool down = false;
@@ -82,6 +82,7 @@ struct State {
     int held = 0, tapped = 0;   // tapped: pressed since the last pump
     bool keyHeld[KeyCount] = {}, keyTapped[KeyCount] = {};
     bool quit = false;
+    bool muted = false;
     int32_t clock = 0;
     std::mt19937 random;
 };
@@ -230,6 +231,7 @@ int PumpMessages()
             if (e.down) s.keyTapped[e.key] = true;
             break;
         case Event::Quit: s.quit = true; break;
+        case Event::Mute: s.muted = !s.muted; break;
         }
     }
     const int result = s.quit ? -1 : 0;
@@ -411,6 +413,11 @@ void StopSound(Handle sound)
     if (Resource* r = Find(sound, Resource::Sound)) r->playing = false;
 }
 
+bool IsMusicMuted()
+{
+    return s.muted;
+}
+
 int32_t GetMilliseconds()
 {
     return s.clock;
@@ -474,6 +481,11 @@ void SeedRandom(uint32_t seed)
 void FinishSound(plat::Handle sound)
 {
     if (Resource* r = Find(sound, Resource::Sound)) r->playing = false;
+}
+
+void PressMuteKey()
+{
+    s.queue.push_back({Event::Mute});
 }
 
 }  // namespace fake

@@ -98,5 +98,8 @@ void SetInitFails(bool fails);
 void SeedRandom(uint32_t seed);
 // A playing sound reaches its end: IsSoundPlaying reads 0 from now on.
 void FinishSound(plat::Handle sound);
+// The player's M, which the platform keeps to itself: taken at the next
+// pump, it turns IsMusicMuted over. hand::Reset unmutes.
+void PressMuteKey();
 
 }  // namespace fake

@@ -195,6 +195,15 @@ TEST_F(FakeTest, InputWaitsForThePumpAndATapLastsUntilTheNext)
     ASSERT_EQ(plat::PumpMessages(), 0);
     EXPECT_EQ(plat::GetMouseButtons(), 1);
 
+    // M, the platform's own, turns the mute over at the pump, not before.
+    fake::PressMuteKey();
+    EXPECT_FALSE(plat::IsMusicMuted());
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_TRUE(plat::IsMusicMuted());
+    fake::PressMuteKey();
+    ASSERT_EQ(plat::PumpMessages(), 0);
+    EXPECT_FALSE(plat::IsMusicMuted());
+
     hand::RequestQuit();
     EXPECT_EQ(plat::PumpMessages(), -1);
     EXPECT_EQ(plat::PumpMessages(), -1);

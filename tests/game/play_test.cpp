@@ -388,6 +388,50 @@ TEST_F(PlayTest, HHeldShowsTheHintAndTheArrowsWait)
     EXPECT_EQ(DrawnBoard(), before);
 }
 
+TEST_F(PlayTest, TheMuteSignShowsOnThePanelOnlyWhileMuted)
+{
+    // The texts written at the sign's place in the frame last shown.
+    auto sign = [] {
+        std::vector<std::string> out;
+        for (const fake::Text& t : fake::Presented().texts)
+            if (t.x == MuteSignPos.x && t.y == MuteSignPos.y) out.push_back(t.text);
+        return out;
+    };
+    // M as the fixture's keys go in: taken before the next frame.
+    auto pressM = [] {
+        fake::PressMuteKey();
+        ASSERT_EQ(plat::PumpMessages(), 0);
+    };
+    const std::vector<std::string> none, shown = {"♪ OFF"};
+    ASSERT_FALSE(plat::IsMusicMuted());
+    PlayOn(1);
+    Frames();
+    EXPECT_EQ(sign(), none);
+
+    pressM();
+    Frames();
+    ASSERT_TRUE(plat::IsMusicMuted());
+    EXPECT_EQ(sign(), shown);
+    Frames(3);
+    EXPECT_EQ(sign(), shown) << "the sign stays while the mute lasts";
+    // The panel's, so gone with it while the hint is held, and on other screens.
+    Key(plat::Key::H, true);
+    Frames();
+    EXPECT_EQ(sign(), none);
+    Key(plat::Key::H, false);
+    Frames();
+    EXPECT_EQ(sign(), shown);
+    game.scene = SceneSelect;
+    Frames();
+    EXPECT_EQ(sign(), none);
+
+    PlayOn(1);
+    pressM();
+    Frames();
+    EXPECT_FALSE(plat::IsMusicMuted());
+    EXPECT_EQ(sign(), none);
+}
+
 TEST_F(PlayTest, TheMusicPlaysOnlyDuringAGame)
 {
     if (game.bgmSound == plat::NoHandle) GTEST_SKIP() << "no sozai/bgm.mp3 in this tree";

@@ -68,21 +68,36 @@ def make_title(path):
         ly = int(ty + (size - mh) / 2) + 2
         stamp(c, m, lx + 2, ly + 3, tuple(np.array(col) * 0.45))
         stamp(c, m, lx, ly, (1, 1, 0.98))
-    # "puzzle" in a rounded face on a ribbon-like pill
-    m = text_mask("puzzle", FONT_ROUND, 92, stroke=4)
+    # "puzzle" in a rounded face on a ribbon-like pill. The pill is sized from
+    # the word's ink, outline included, so no ascender or descender reaches
+    # the pill's rim.
+    m = text_mask("puzzle", FONT_ROUND, 84, stroke=4)
     mh, mw = m.shape
-    px, py = (w - mw) // 2, 124
-    pill = (px - 30, py + 8, px + mw + 30, py + mh - 2)
-    c.shape(rrect(*pill, (pill[3] - pill[1]) / 2), (pill[0] - 2, pill[1] - 2, pill[2] + 2, pill[3] + 2),
+    halo = dilate(m, 3.5)
+    rows, cols = np.nonzero(halo > 0.02)
+    top, bottom = rows.min(), rows.max() + 1
+    rim, gap = 3, 5
+    half_h = (bottom - top) / 2 + gap + rim
+    cy = 186
+    py = int(round(cy - (top + bottom) / 2))
+    px = (w - mw) // 2
+    pad = half_h * 0.35
+    while True:
+        pill = (px + cols.min() - pad, cy - half_h, px + cols.max() + 1 + pad, cy + half_h)
+        inner = rrect(pill[0] + rim, pill[1] + rim, pill[2] - rim, pill[3] - rim, half_h - rim)
+        if np.all(inner(px + cols + 0.5, py + rows + 0.5) < -gap + 0.5):
+            break
+        pad += 1
+    assert pill[1] >= 0 and pill[3] <= h, "the pill does not fit the title"
+    c.shape(rrect(*pill, half_h), (pill[0] - 2, pill[1] - 2, pill[2] + 2, pill[3] + 2),
             (0.12, 0.1, 0.2))
-    c.shape(rrect(pill[0] + 3, pill[1] + 3, pill[2] - 3, pill[3] - 3, (pill[3] - pill[1]) / 2 - 3),
-            pill, lambda X, Y: hsv(0.55 + (X - pill[0]) / (pill[2] - pill[0]) * 0.35, 0.35, 0.98))
+    c.shape(inner, pill, lambda X, Y: hsv(0.55 + (X - pill[0]) / (pill[2] - pill[0]) * 0.35, 0.35, 0.98))
 
     def grad(X, Y):
         return ramp([(0, hexc("3a2a8a")), (1, hexc("c02a7a"))], (X - px) / mw)
     fancy_text(c, m, px, py, grad, outline=(1, 1, 1), width=3.5, shadow=0)
     # sparkles around the name
-    for sx, sy, r in ((30, 200, 9), (570, 205, 11), (560, 130, 6), (40, 130, 6), (300, 236, 5)):
+    for sx, sy, r in ((30, 200, 9), (570, 205, 11), (560, 130, 6), (40, 130, 6)):
         star = polygon([(sx + np.cos(a) * (r if k % 2 == 0 else r * 0.35),
                          sy + np.sin(a) * (r if k % 2 == 0 else r * 0.35))
                         for k, a in enumerate(np.linspace(-np.pi / 2, 1.5 * np.pi, 9)[:-1])])
@@ -133,6 +148,10 @@ def make_hint(path):
 
 
 # ------------------------------------------------------------ side panel
+
+PANEL_KEYS = (("F1", "えらびなおす", "choose again"), ("ESC", "おわる", "quit"),
+              ("H", "ヒント", "hint"), ("F11", "ぜんがめん", "full screen"),
+              ("M", "おんがく", "music"))
 
 def make_panel(path):
     w, h = 150, 600
@@ -188,20 +207,17 @@ def make_panel(path):
     for tx, ty, tr in ((22, 186, 5), (128, 196, 4), (126, 292, 6), (24, 296, 3.5)):
         star = union(segment(tx - tr, ty, tx + tr, ty, 0.8), segment(tx, ty - tr, tx, ty + tr, 0.8))
         c.shape(star, (tx - tr - 2, ty - tr - 2, tx + tr + 2, ty + tr + 2), hexc("ffe9a0"))
-    # key reminders
-    for k, (key, label) in enumerate((("F1", "えらびなおす"), ("ESC", "おわる"))):
-        ky = 330 + k * 34
-        c.shape(rrect(16, ky, 54, ky + 22, 5), (14, ky - 2, 56, ky + 24), hexc("d8dcf0"))
+    # Key reminders in Japanese and English, one key a row. M's row is last:
+    # while the music is muted the game writes its sign just below it.
+    for k, (key, label, english) in enumerate(PANEL_KEYS):
+        ky = 318 + k * 32
+        c.shape(rrect(14, ky, 52, ky + 22, 5), (12, ky - 2, 54, ky + 24), hexc("d8dcf0"))
         t = text_mask(key, FONT_BOLD, 11)
-        stamp(c, t, 35 - t.shape[1] // 2, ky + 11 - t.shape[0] // 2, hexc("1a2248"))
-        j = text_mask(label, FONT_JP, 13)
-        stamp(c, j, 60, ky + 11 - j.shape[0] // 2, hexc("e0e4f8"))
-    # faint stars so the panel is not a flat slab
-    rng = np.random.RandomState(72)
-    for _ in range(30):
-        sx, sy = 10 + rng.random_sample() * 130, 410 + rng.random_sample() * 85
-        c.shape(circle(sx, sy, 0.8 + rng.random_sample()), (sx - 3, sy - 3, sx + 3, sy + 3), (1, 1, 0.9),
-                opacity=0.3 + 0.5 * rng.random_sample())
+        stamp(c, t, 33 - t.shape[1] // 2, ky + 11 - t.shape[0] // 2, hexc("1a2248"))
+        j = fitted_text(label, FONT_JP, 13, 88)
+        stamp(c, j, 56, ky - 3, hexc("e0e4f8"))
+        e = fitted_text(english, FONT_BOLD, 11, 88)
+        stamp(c, e, 56, ky + 12, hexc("aab4e0"))
     c.save(path, opaque=True)
 
 
@@ -249,11 +265,12 @@ def make_frame(path, w, h, left, top, right, bottom):
 # ------------------------------------------------------------ results
 
 def confetti(c, seed, n, box, avoid):
+    """n pieces in box, less those that would land in one of the avoid boxes."""
     rng = np.random.RandomState(seed)
     x0, y0, x1, y1 = box
     for _ in range(n):
         cx, cy = x0 + rng.random_sample() * (x1 - x0), y0 + rng.random_sample() * (y1 - y0)
-        if avoid[0] < cx < avoid[2] and avoid[1] < cy < avoid[3]:
+        if any(a[0] < cx < a[2] and a[1] < cy < a[3] for a in avoid):
             continue
         a = rng.random_sample() * np.pi
         L, W = 5 + rng.random_sample() * 6, 2 + rng.random_sample() * 2
@@ -264,6 +281,26 @@ def confetti(c, seed, n, box, avoid):
                (cx - np.cos(a) * L - np.sin(a) * W, cy - np.sin(a) * L + np.cos(a) * W)]
         c.shape(polygon(pts), (cx - 14, cy - 14, cx + 14, cy + 14), (0.1, 0.08, 0.15), soft=2.2)
         c.shape(polygon(pts), (cx - 14, cy - 14, cx + 14, cy + 14), tuple(col))
+
+
+# The English twin of the game's Japanese "press Enter" line, on a small
+# plate under the banner; confetti keeps clear of it.
+ENTER_CENTRE = (300, 268)
+ENTER_AVOID = (170, 244, 430, 296)
+
+
+def press_enter(c, top, bottom, rim, ink):
+    m = text_mask("Press Enter", FONT_BOLD, 17)
+    mh, mw = m.shape
+    cx, cy = ENTER_CENTRE
+    hw, hh = mw / 2 + 14, 14
+    box = (cx - hw, cy - hh, cx + hw, cy + hh)
+    c.shape(rrect(box[0] + 2, box[1] + 3, box[2] + 2, box[3] + 3, hh), (box[0], box[1], box[2] + 6, box[3] + 7),
+            (0.05, 0.03, 0.08), soft=3, opacity=0.45)
+    c.shape(rrect(*box, hh), (box[0] - 2, box[1] - 2, box[2] + 2, box[3] + 2), rim)
+    c.shape(rrect(box[0] + 2, box[1] + 2, box[2] - 2, box[3] - 2, hh - 2), box,
+            lambda X, Y: ramp([(0, top), (1, bottom)], (Y - box[1]) / (2 * hh)))
+    stamp(c, m, int(cx - mw / 2), int(cy - mh / 2), ink)
 
 
 def star_points(cx, cy, r, inner=0.45, n=5, rot=-np.pi / 2):
@@ -283,7 +320,7 @@ def make_clear(path):
     c.paint(disc * 0.85, mix(hexc("fff2b0"), hexc("ffb040"), np.clip(rr / 140, 0, 1)) * burst[..., None] * 1.6)
     c.shape(lambda X, Y: np.abs(np.hypot((X - 300) / 1.9, Y - 150) - 140) - 2, (0, 0, w, h), hexc("c07a10"),
             soft=1.5)
-    confetti(c, 91, 70, (10, 10, 590, 290), (80, 70, 520, 230))
+    confetti(c, 91, 70, (10, 10, 590, 290), [(80, 70, 520, 230), ENTER_AVOID])
     m = fitted_text("GAME CLEAR!", FONT_BOLD, 76, 520, stroke=6)
     mh, mw = m.shape
     tx, ty = (w - mw) // 2, 150 - mh // 2 - 10
@@ -297,6 +334,7 @@ def make_clear(path):
         pts = star_points(sx, sy, r)
         c.shape(polygon(pts), (sx - r - 6, sy - r - 6, sx + r + 6, sy + r + 6), hexc("5a2a00"), soft=3)
         c.shape(polygon(pts), (sx - r - 6, sy - r - 6, sx + r + 6, sy + r + 6), hexc("ffe14a"))
+    press_enter(c, hexc("5a2a00"), hexc("3a1a00"), hexc("ffe14a"), (1, 1, 1))
     c.save(path)
 
 
@@ -325,6 +363,7 @@ def make_over(path):
                outline=hexc("fff0f0"), width=3, shadow=4)
     sub = text_mask("TIME UP", FONT_BOLD, 24, stroke=2)
     stamp(c, sub, tx + (mw - sub.shape[1]) // 2, ty + mh + 4, hexc("ffc0c8"))
+    press_enter(c, hexc("3a1030"), hexc("140818"), hexc("a04060"), hexc("ffc0c8"))
     c.save(path)
 
 
