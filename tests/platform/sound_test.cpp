@@ -2,10 +2,14 @@
 // SDL_AUDIODRIVER=dummy, which plays in real time without a card).
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "tests/platform/support.h"
 // The window-suspend hooks are not part of the game's API; PumpMessages
@@ -289,6 +293,75 @@ TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
             EXPECT_GT(p.seconds, 0.25) << c.file << " channel " << ch << ": cut short";
         }
     }
+}
+
+// Ends the test binary with a line if the work is not over in time: a
+// stalled decoder holds the one thread that could report a failure.
+class Watchdog {
+public:
+    Watchdog(std::string what, int seconds)
+        : thread_([this, what, seconds] {
+              std::unique_lock lock(mutex_);
+              if (done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return over_; })) return;
+              std::fprintf(stderr, "%s: not done after %d s\n", what.c_str(), seconds);
+              std::_Exit(1);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+// Every rate MPEG audio has, mono and stereo, each file opening with an
+// Info frame that claims 2^32 - 1 frames: libmpg123 resampling to the
+// device's rate spent about 20 s in the load of each one that was not at
+// 44.1 kHz. Loaded at once, each plays at its pitch for its length.
+TEST(SoundOutput, EveryRateLoadsAtOnceAndPlaysAtItsPitch) {
+    TempDir dir;
+    const std::string rates = PALVO_FIXTURE_DIR "/rates/";
+    // The 24 kHz file twice over: a long file with that first frame.
+    std::vector<uint8_t> twice = ReadBytes(rates + "24000-mono.mp3");
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    WriteBytes(dir.File("twice.mp3"), twice);
+    // The tone's span, from its first rise to its last: the encoder may end
+    // it a little early (sox decodes 0.26 s of the 11.025 kHz one).
+    struct Case { std::string file; double rightHz, seconds; };
+    std::vector<Case> cases;
+    for (const char* rate : {"8000", "11025", "16000", "22050", "24000", "32000", "44100", "48000"}) {
+        cases.push_back({rates + rate + "-mono.mp3", 440, 0.3});
+        cases.push_back({rates + rate + "-stereo.mp3", 660, 0.3});
+    }
+    // Two tones with the encoder's silence between: no pitch over the span.
+    cases.push_back({dir.File("twice.mp3"), 0, 0.68});
+    setenv("SDL_DISKAUDIODELAY", "1", 1);  // faster than real time
+    for (const Case& c : cases) {
+        const Watchdog watchdog("loading and playing " + c.file, 5);
+        const std::vector<int16_t> samples = DeviceOutput(dir, [&] {
+            const plat::Handle tone = plat::LoadSound(c.file.c_str(), 3);
+            ASSERT_GE(tone, 0) << c.file;
+            plat::PlaySound(tone);
+            EXPECT_EQ(WaitForEnd(tone, 3000), 0) << c.file;
+        });
+        const double want[] = {440, c.rightHz};
+        for (size_t ch = 0; ch < 2; ++ch) {
+            const Pitch p = MeasurePitch(samples, ch);
+            if (c.rightHz > 0) {
+                EXPECT_NEAR(p.hz, want[ch], want[ch] / 50) << c.file << " channel " << ch;
+            }
+            EXPECT_NEAR(p.seconds, c.seconds, 0.04) << c.file << " channel " << ch;
+        }
+    }
+    unsetenv("SDL_DISKAUDIODELAY");
 }
 
 // M as the player presses it, taken at the next pump.
