@@ -333,6 +333,12 @@ TEST(SoundOutput, EveryRateLoadsAtOnceAndPlaysAtItsPitch) {
     std::vector<uint8_t> twice = ReadBytes(rates + "24000-mono.mp3");
     twice.insert(twice.end(), twice.begin(), twice.end());
     WriteBytes(dir.File("twice.mp3"), twice);
+    // A change of rate ends the music: what follows is not played at the
+    // first part's rate.
+    std::vector<uint8_t> changing = ReadBytes(rates + "24000-stereo.mp3");
+    const std::vector<uint8_t> second = ReadBytes(rates + "48000-stereo.mp3");
+    changing.insert(changing.end(), second.begin(), second.end());
+    WriteBytes(dir.File("changing.mp3"), changing);
     // The tone's span, from its first rise to its last: the encoder may end
     // it a little early (sox decodes 0.26 s of the 11.025 kHz one).
     struct Case { std::string file; double rightHz, seconds; };
@@ -343,6 +349,7 @@ TEST(SoundOutput, EveryRateLoadsAtOnceAndPlaysAtItsPitch) {
     }
     // Two tones with the encoder's silence between: no pitch over the span.
     cases.push_back({dir.File("twice.mp3"), 0, 0.68});
+    cases.push_back({dir.File("changing.mp3"), 660, 0.3});
     setenv("SDL_DISKAUDIODELAY", "1", 1);  // faster than real time
     for (const Case& c : cases) {
         const Watchdog watchdog("loading and playing " + c.file, 5);
