@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "platform/internal.h"
@@ -22,8 +23,14 @@ namespace {
 constexpr int Rate = 44100;   // the device's
 constexpr int Channels = 2;
 constexpr Uint16 CallbackFrames = 2048;
-// One MPEG-1 layer III frame of stereo: the most one decoder read returns.
-constexpr size_t DecodeBytes = 1152 * Channels * sizeof(int16_t);
+constexpr size_t FrameBytes = Channels * sizeof(int16_t);
+// One MPEG-1 layer III frame: the most one decoder read returns.
+constexpr size_t DecodeBytes = 1152 * FrameBytes;
+// SDL 2's converter loses its place after a buffer whose output is not
+// whole frames, a click each time (a tone 37-43 dB clean, not 55-74), so
+// it is given whole periods of the two rates (32 kHz: 320 frames give
+// 441), and the rest waits for the next read.
+constexpr size_t MaxPeriodBytes = 320 * FrameBytes;
 // Ten minutes at 320 kbit/s.
 constexpr size_t MaxMp3Bytes = size_t{24} << 20;
 
@@ -32,6 +39,7 @@ struct Sound {
     size_t at = 0;   // where the decoder reads next
     mpg123_handle* decoder = nullptr;
     long rate = 0;   // the stream's, which the decoder keeps
+    size_t period = 0;   // bytes in which both rates have whole frames
     SDL_AudioStream* converter = nullptr;   // from that rate to the device's
     ~Sound()
     {
@@ -47,7 +55,9 @@ struct Audio {
     Handle current = NoHandle;   // the one that plays, while `playing`
     bool playing = false;
     bool decoding = false;       // its decoder has more; else its converter drains
-    Uint8 decoded[DecodeBytes];  // the callback's, between decoder and converter
+    // The callback's, between decoder and converter: a part period waits here.
+    Uint8 decoded[MaxPeriodBytes + DecodeBytes];
+    size_t pending = 0;
     SDL_AudioDeviceID device = 0;
     bool ready = false;          // a device was opened: sounds load and play
     bool suspended = false;
@@ -94,8 +104,14 @@ off_t SeekMemory(void* handle, off_t offset, int whence)
 bool Decode(Sound& s, int& idle)
 {
     size_t got = 0;
-    const int rc = mpg123_read(s.decoder, audio.decoded, sizeof audio.decoded, &got);
-    if (got > 0 && SDL_AudioStreamPut(s.converter, audio.decoded, int(got)) != 0) return false;
+    const int rc = mpg123_read(s.decoder, audio.decoded + audio.pending, DecodeBytes, &got);
+    audio.pending += got;
+    const size_t whole = audio.pending - audio.pending % s.period;
+    if (whole > 0) {
+        if (SDL_AudioStreamPut(s.converter, audio.decoded, int(whole)) != 0) return false;
+        audio.pending -= whole;
+        std::memmove(audio.decoded, audio.decoded + whole, audio.pending);
+    }
     if (rc == MPG123_NEW_FORMAT) {
         long rate = 0;
         int channels = 0, encoding = 0;
@@ -119,8 +135,11 @@ void SDLCALL FillAudio(void*, Uint8* stream, int len)
         } else if (got < 0 || !audio.decoding) {
             audio.playing = false;
         } else if (!Decode(s, idle)) {
-            // What the converter holds back for its filter still plays.
+            // The last part period, and what the converter holds back for
+            // its filter, still play.
             audio.decoding = false;
+            if (audio.pending > 0) SDL_AudioStreamPut(s.converter, audio.decoded, int(audio.pending));
+            audio.pending = 0;
             SDL_AudioStreamFlush(s.converter);
         }
     }
@@ -170,6 +189,8 @@ LoadError OpenDecoder(Sound& s)
          mpg123_getformat(s.decoder, &s.rate, &channels, &encoding) == MPG123_OK &&
          s.rate > 0 && channels == Channels && encoding == MPG123_ENC_SIGNED_16;
     if (!ok) return LoadError::NotMp3;
+    s.period = size_t(s.rate / std::gcd(s.rate, long{Rate})) * FrameBytes;
+    if (s.period > MaxPeriodBytes) return LoadError::NotMp3;   // no MPEG rate is
     s.converter = SDL_NewAudioStream(AUDIO_S16SYS, Channels, int(s.rate), AUDIO_S16SYS, Channels, Rate);
     return s.converter ? LoadError::None : LoadError::NoMemory;
 }
@@ -251,6 +272,7 @@ void PlaySound(Handle sound)
     // From memory, so the seek costs nothing worth leaving the lock for.
     audio.playing = mpg123_seek(s->decoder, 0, SEEK_SET) >= 0;
     audio.decoding = audio.playing;
+    audio.pending = 0;
     SDL_AudioStreamClear(s->converter);
     audio.current = sound;
 }

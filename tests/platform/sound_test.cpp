@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -231,8 +232,8 @@ TEST_F(SoundTest, SuspendStopsTheAudioThreadAndKeepsThePlace) {
 
 // Pitch of one channel of 44.1 kHz interleaved stereo, from the rising
 // crossings of a band around zero (so the codec's hiss does not count), and
-// how long the tone lasted.
-struct Pitch { double hz; double seconds; };
+// how long the tone lasted from its first frame.
+struct Pitch { double hz; double seconds; long first; };
 Pitch MeasurePitch(const std::vector<int16_t>& samples, size_t channel) {
     bool low = false;
     long first = -1, last = -1, rises = 0;
@@ -247,9 +248,56 @@ Pitch MeasurePitch(const std::vector<int16_t>& samples, size_t channel) {
             ++rises;
         }
     }
-    if (rises < 2) return {0, 0};
+    if (rises < 2) return {0, 0, 0};
     const double seconds = double(last - first) / 44100;
-    return {double(rises - 1) / seconds, seconds};
+    return {double(rises - 1) / seconds, seconds, first};
+}
+
+// How close one channel comes to a pure sine over the middle half of its
+// tone: the sine's power over what is left, in dB, for the best frequency
+// near the pitch. A converter that loses its place at every buffer leaves
+// a click there.
+double CleanDb(const std::vector<int16_t>& samples, size_t channel, const Pitch& p) {
+    const long a = p.first + long(p.seconds * 44100 / 4), b = p.first + long(p.seconds * 44100 * 3 / 4);
+    auto fit = [&](double hz) {
+        // y = s sin + c cos + d by least squares (Gauss-Jordan on 3 x 3).
+        double m[3][4] = {};
+        for (long i = a; i < b; ++i) {
+            const double t = 2 * M_PI * hz * double(i) / 44100;
+            const double v[3] = {std::sin(t), std::cos(t), 1}, y = samples[size_t(i) * 2 + channel];
+            for (int r = 0; r < 3; ++r) {
+                for (int k = 0; k < 3; ++k) m[r][k] += v[r] * v[k];
+                m[r][3] += v[r] * y;
+            }
+        }
+        for (int q = 0; q < 3; ++q)
+            for (int r = 0; r < 3; ++r)
+                if (r != q) {
+                    const double k = m[r][q] / m[q][q];
+                    for (int j = 0; j < 4; ++j) m[r][j] -= k * m[q][j];
+                }
+        double sine = 0, rest = 0;
+        for (long i = a; i < b; ++i) {
+            const double t = 2 * M_PI * hz * double(i) / 44100;
+            const double f = m[0][3] / m[0][0] * std::sin(t) + m[1][3] / m[1][1] * std::cos(t) + m[2][3] / m[2][2];
+            const double e = samples[size_t(i) * 2 + channel] - f;
+            sine += f * f;
+            rest += e * e;
+        }
+        return 10 * std::log10(sine / std::max(rest, 1.0));
+    };
+    double best = -1e9, lo = p.hz * 0.99, hi = p.hz * 1.01;
+    for (int round = 0; round < 4; ++round) {
+        const double step = (hi - lo) / 40;
+        double at = lo;
+        for (double hz = lo; hz <= hi; hz += step) {
+            const double db = fit(hz);
+            if (db > best) best = db, at = hz;
+        }
+        lo = at - step;
+        hi = at + step;
+    }
+    return best;
 }
 
 // What the device got while play() ran on a fresh session: SDL's disk
@@ -275,13 +323,17 @@ std::vector<int16_t> DeviceOutput(const TempDir& dir, const std::function<void()
     return samples;
 }
 
-TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
+// Converted to the device's rate, a tone stays a clean tone: these come out
+// 55-74 dB clear of the nearest sine; the same converter fed buffers it
+// cannot end on a whole output frame gave 37-43 dB, libmpg123's resampler 30-36.
+TEST(SoundOutput, TheDeviceGetsEachChannelCleanAtItsPitch) {
     TempDir dir;
-    struct Case { const char* file; double leftHz, rightHz; };
-    const Case cases[] = {{Tone, 440, 440}, {Tone48, 440, 660}};
+    struct Case { std::string file; double leftHz, rightHz; };
+    const Case cases[] = {{Tone, 440, 440}, {Tone48, 440, 660},
+                          {PALVO_FIXTURE_DIR "/rates/24000-mono.mp3", 440, 440}};
     for (const Case& c : cases) {
         const std::vector<int16_t> samples = DeviceOutput(dir, [&] {
-            const plat::Handle tone = plat::LoadSound(c.file, 3);
+            const plat::Handle tone = plat::LoadSound(c.file.c_str(), 3);
             ASSERT_GE(tone, 0) << c.file;
             plat::PlaySound(tone);
             EXPECT_EQ(WaitForEnd(tone, 5000), 0) << c.file;
@@ -291,6 +343,9 @@ TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
             const Pitch p = MeasurePitch(samples, ch);
             EXPECT_NEAR(p.hz, want[ch], want[ch] / 50) << c.file << " channel " << ch;
             EXPECT_GT(p.seconds, 0.25) << c.file << " channel " << ch << ": cut short";
+            if (p.seconds > 0.25) {
+                EXPECT_GT(CleanDb(samples, ch, p), 50) << c.file << " channel " << ch;
+            }
         }
     }
 }
