@@ -2,10 +2,15 @@
 // SDL_AUDIODRIVER=dummy, which plays in real time without a card).
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "tests/platform/support.h"
 // The window-suspend hooks are not part of the game's API; PumpMessages
@@ -227,8 +232,8 @@ TEST_F(SoundTest, SuspendStopsTheAudioThreadAndKeepsThePlace) {
 
 // Pitch of one channel of 44.1 kHz interleaved stereo, from the rising
 // crossings of a band around zero (so the codec's hiss does not count), and
-// how long the tone lasted.
-struct Pitch { double hz; double seconds; };
+// how long the tone lasted from its first frame.
+struct Pitch { double hz; double seconds; long first; };
 Pitch MeasurePitch(const std::vector<int16_t>& samples, size_t channel) {
     bool low = false;
     long first = -1, last = -1, rises = 0;
@@ -243,9 +248,56 @@ Pitch MeasurePitch(const std::vector<int16_t>& samples, size_t channel) {
             ++rises;
         }
     }
-    if (rises < 2) return {0, 0};
+    if (rises < 2) return {0, 0, 0};
     const double seconds = double(last - first) / 44100;
-    return {double(rises - 1) / seconds, seconds};
+    return {double(rises - 1) / seconds, seconds, first};
+}
+
+// How close one channel comes to a pure sine over the middle half of its
+// tone: the sine's power over what is left, in dB, for the best frequency
+// near the pitch. A converter that loses its place at every buffer leaves
+// a click there.
+double CleanDb(const std::vector<int16_t>& samples, size_t channel, const Pitch& p) {
+    const long a = p.first + long(p.seconds * 44100 / 4), b = p.first + long(p.seconds * 44100 * 3 / 4);
+    auto fit = [&](double hz) {
+        // y = s sin + c cos + d by least squares (Gauss-Jordan on 3 x 3).
+        double m[3][4] = {};
+        for (long i = a; i < b; ++i) {
+            const double t = 2 * M_PI * hz * double(i) / 44100;
+            const double v[3] = {std::sin(t), std::cos(t), 1}, y = samples[size_t(i) * 2 + channel];
+            for (int r = 0; r < 3; ++r) {
+                for (int k = 0; k < 3; ++k) m[r][k] += v[r] * v[k];
+                m[r][3] += v[r] * y;
+            }
+        }
+        for (int q = 0; q < 3; ++q)
+            for (int r = 0; r < 3; ++r)
+                if (r != q) {
+                    const double k = m[r][q] / m[q][q];
+                    for (int j = 0; j < 4; ++j) m[r][j] -= k * m[q][j];
+                }
+        double sine = 0, rest = 0;
+        for (long i = a; i < b; ++i) {
+            const double t = 2 * M_PI * hz * double(i) / 44100;
+            const double f = m[0][3] / m[0][0] * std::sin(t) + m[1][3] / m[1][1] * std::cos(t) + m[2][3] / m[2][2];
+            const double e = samples[size_t(i) * 2 + channel] - f;
+            sine += f * f;
+            rest += e * e;
+        }
+        return 10 * std::log10(sine / std::max(rest, 1.0));
+    };
+    double best = -1e9, lo = p.hz * 0.99, hi = p.hz * 1.01;
+    for (int round = 0; round < 4; ++round) {
+        const double step = (hi - lo) / 40;
+        double at = lo;
+        for (double hz = lo; hz <= hi; hz += step) {
+            const double db = fit(hz);
+            if (db > best) best = db, at = hz;
+        }
+        lo = at - step;
+        hi = at + step;
+    }
+    return best;
 }
 
 // What the device got while play() ran on a fresh session: SDL's disk
@@ -271,13 +323,17 @@ std::vector<int16_t> DeviceOutput(const TempDir& dir, const std::function<void()
     return samples;
 }
 
-TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
+// Converted to the device's rate, a tone stays a clean tone: these come out
+// 55-74 dB clear of the nearest sine; the same converter fed buffers it
+// cannot end on a whole output frame gave 37-43 dB, libmpg123's resampler 30-36.
+TEST(SoundOutput, TheDeviceGetsEachChannelCleanAtItsPitch) {
     TempDir dir;
-    struct Case { const char* file; double leftHz, rightHz; };
-    const Case cases[] = {{Tone, 440, 440}, {Tone48, 440, 660}};
+    struct Case { std::string file; double leftHz, rightHz; };
+    const Case cases[] = {{Tone, 440, 440}, {Tone48, 440, 660},
+                          {PALVO_FIXTURE_DIR "/rates/24000-mono.mp3", 440, 440}};
     for (const Case& c : cases) {
         const std::vector<int16_t> samples = DeviceOutput(dir, [&] {
-            const plat::Handle tone = plat::LoadSound(c.file, 3);
+            const plat::Handle tone = plat::LoadSound(c.file.c_str(), 3);
             ASSERT_GE(tone, 0) << c.file;
             plat::PlaySound(tone);
             EXPECT_EQ(WaitForEnd(tone, 5000), 0) << c.file;
@@ -287,8 +343,87 @@ TEST(SoundOutput, TheDeviceGetsEachChannelAtItsPitch) {
             const Pitch p = MeasurePitch(samples, ch);
             EXPECT_NEAR(p.hz, want[ch], want[ch] / 50) << c.file << " channel " << ch;
             EXPECT_GT(p.seconds, 0.25) << c.file << " channel " << ch << ": cut short";
+            if (p.seconds > 0.25) {
+                EXPECT_GT(CleanDb(samples, ch, p), 50) << c.file << " channel " << ch;
+            }
         }
     }
+}
+
+// Ends the test binary with a line if the work is not over in time: a
+// stalled decoder holds the one thread that could report a failure.
+class Watchdog {
+public:
+    Watchdog(std::string what, int seconds)
+        : thread_([this, what, seconds] {
+              std::unique_lock lock(mutex_);
+              if (done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return over_; })) return;
+              std::fprintf(stderr, "%s: not done after %d s\n", what.c_str(), seconds);
+              std::_Exit(1);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+// Every rate MPEG audio has, mono and stereo, each file opening with an
+// Info frame that claims 2^32 - 1 frames: libmpg123 resampling to the
+// device's rate spent about 20 s in the load of each one that was not at
+// 44.1 kHz. Loaded at once, each plays at its pitch for its length.
+TEST(SoundOutput, EveryRateLoadsAtOnceAndPlaysAtItsPitch) {
+    TempDir dir;
+    const std::string rates = PALVO_FIXTURE_DIR "/rates/";
+    // The 24 kHz file twice over: a long file with that first frame.
+    std::vector<uint8_t> twice = ReadBytes(rates + "24000-mono.mp3");
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    WriteBytes(dir.File("twice.mp3"), twice);
+    // A change of rate ends the music: what follows is not played at the
+    // first part's rate.
+    std::vector<uint8_t> changing = ReadBytes(rates + "24000-stereo.mp3");
+    const std::vector<uint8_t> second = ReadBytes(rates + "48000-stereo.mp3");
+    changing.insert(changing.end(), second.begin(), second.end());
+    WriteBytes(dir.File("changing.mp3"), changing);
+    // The tone's span, from its first rise to its last: the encoder may end
+    // it a little early (sox decodes 0.26 s of the 11.025 kHz one).
+    struct Case { std::string file; double rightHz, seconds; };
+    std::vector<Case> cases;
+    for (const char* rate : {"8000", "11025", "16000", "22050", "24000", "32000", "44100", "48000"}) {
+        cases.push_back({rates + rate + "-mono.mp3", 440, 0.3});
+        cases.push_back({rates + rate + "-stereo.mp3", 660, 0.3});
+    }
+    // Two tones with the encoder's silence between: no pitch over the span.
+    cases.push_back({dir.File("twice.mp3"), 0, 0.68});
+    cases.push_back({dir.File("changing.mp3"), 660, 0.3});
+    setenv("SDL_DISKAUDIODELAY", "1", 1);  // faster than real time
+    for (const Case& c : cases) {
+        const Watchdog watchdog("loading and playing " + c.file, 5);
+        const std::vector<int16_t> samples = DeviceOutput(dir, [&] {
+            const plat::Handle tone = plat::LoadSound(c.file.c_str(), 3);
+            ASSERT_GE(tone, 0) << c.file;
+            plat::PlaySound(tone);
+            EXPECT_EQ(WaitForEnd(tone, 3000), 0) << c.file;
+        });
+        const double want[] = {440, c.rightHz};
+        for (size_t ch = 0; ch < 2; ++ch) {
+            const Pitch p = MeasurePitch(samples, ch);
+            if (c.rightHz > 0) {
+                EXPECT_NEAR(p.hz, want[ch], want[ch] / 50) << c.file << " channel " << ch;
+            }
+            EXPECT_NEAR(p.seconds, c.seconds, 0.04) << c.file << " channel " << ch;
+        }
+    }
+    unsetenv("SDL_DISKAUDIODELAY");
 }
 
 // M as the player presses it, taken at the next pump.
