@@ -261,7 +261,8 @@ build_mpg123() {
 }
 
 build_googletest() {
-  # googletest uses Windows' own threads and locks there.
+  # Windows' own locks. Built with pthreads, the library would say
+  # GTEST_HAS_PTHREAD=1 while gtest-port.h tells MinGW users 0.
   cmake_step googletest "$work/googletest" -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=ON
 }
 

@@ -61,6 +61,7 @@ TEST(Ttf, RendersJapaneseText) {
   }
   TTF_Font* f = TTF_OpenFont(font, 24);
   ASSERT_NE(f, nullptr) << TTF_GetError();
+  EXPECT_TRUE(TTF_GlyphIsProvided32(f, 0x30D1));  // katakana PA, not a missing-glyph box
   SDL_Surface* s = TTF_RenderUTF8_Blended(f, "パズル 123", SDL_Color{255, 255, 255, 255});
   ASSERT_NE(s, nullptr) << TTF_GetError();
   EXPECT_GT(s->w, 60);
