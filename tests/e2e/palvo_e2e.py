@@ -537,9 +537,13 @@ class Session:
         os.mkdir(self.runtime_dir, 0o700)
         self.env = base_env(self.runtime_dir)
         self.procs = []
-        self._start_x()
-        if wm:
-            self._start_openbox()
+        try:
+            self._start_x()
+            if wm:
+                self._start_openbox()
+        except BaseException:
+            self.close()
+            raise
 
     def _start_x(self):
         xvfb, number = start_xvfb(["-screen", "0", self.screen, "-noreset", "-nolisten", "tcp"]
