@@ -6,7 +6,7 @@
 set -uo pipefail
 game=$(realpath "$1") writer=$(realpath "$2") xpixel=$(realpath "$3")
 top=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/palvo-signal-XXXXXX)
+work=$(mktemp -d -t palvo-signal-XXXXXX)
 mkdir -m 700 "$work/run"   # a lock of our own: other tests may run a copy too
 xvfb_pid="" wm_pid="" game_pid=""
 
@@ -21,12 +21,8 @@ trap cleanup EXIT
 
 "$writer" "$work" "$top" || { echo "cannot write fixture assets"; exit 1; }
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+. "$top/tests/e2e/xvfb.sh"
+start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset || exit 1
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 0.5
