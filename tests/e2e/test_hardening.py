@@ -158,7 +158,7 @@ def silent_display(binary, source):
         os.unlink(path)
         os.unlink(lock)
         shutil.rmtree(runtime, ignore_errors=True)
-    log("a display that never answers: the copy says so, a second names it ok")
+    log("a display that never answers (:%d): the copy says so, a second names it ok" % number)
 
 
 def out_of_file_descriptors(binary, source):
