@@ -34,7 +34,17 @@ def x_windows_of(s, pid):
     return s.run(["xdotool", "search", "--all", "--pid", str(pid)], check=False).split()
 
 
+def outside(s):
+    """The X screen's far corner, where weston's window (at 0, 0) is not."""
+    width, height = (int(v) for v in s.screen.split("x")[:2])
+    return width - 1, height - 1
+
+
 def start_weston(s, scale=1, size=OUTPUT):
+    # weston keeps the pointer where it last saw it, leaving or not: had its
+    # window mapped under it, the game's cursor would show there.
+    corner = outside(s)
+    s.run(["xdotool", "mousemove", str(corner[0]), str(corner[1])])
     s.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + SOCKET,
              "--width=%d" % (size[0] // scale), "--height=%d" % (size[1] // scale),
              "--scale=%d" % scale, "--idle-time=0"],
@@ -49,6 +59,8 @@ def start_weston(s, scale=1, size=OUTPUT):
             info = s.run(["xwininfo", "-id", ids[0]])
             x = int(info.split("Absolute upper-left X:")[1].split()[0])
             y = int(info.split("Absolute upper-left Y:")[1].split()[0])
+            check(not (x <= corner[0] < x + size[0] and y <= corner[1] < y + size[1]),
+                  "weston's window at %d,%d covers the X screen's corner" % (x, y))
             return x, y
         time.sleep(0.1)
     raise Failure("weston did not start on the X display")
@@ -108,18 +120,15 @@ def cursor_pixels(s, at, window, origin, art, art_pos, scale):
     return differ
 
 
-def pointer_into_game(s, window, size, origin, point, art, art_pos, scale=1):
-    """Moves the X pointer from outside weston's window (size, at window)
-    onto client point of the game (at origin in the output), and waits
+def pointer_into_game(s, window, origin, point, art, art_pos, scale=1):
+    """Moves the X pointer from outside weston's window (at window) onto
+    client point of the game (at origin in the output), and waits
     until the game's cursor shows over art there: then the game has it."""
-    screen_w, screen_h = (int(v) for v in s.screen.split("x")[:2])
-    outside = (screen_w - 1, screen_h - 1)
-    check(outside[0] >= window[0] + size[0] or outside[1] >= window[1] + size[1],
-          "the X screen has no room outside weston's window")
+    corner = outside(s)
     at = (window[0] + origin[0] + point[0] * scale, window[1] + origin[1] + point[1] * scale)
     deadline = time.monotonic() + 20
     while True:
-        s.run(["xdotool", "mousemove", str(outside[0]), str(outside[1])])
+        s.run(["xdotool", "mousemove", str(corner[0]), str(corner[1])])
         time.sleep(0.1)
         s.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
         # A crossing lost under load: out and in again.
@@ -141,9 +150,9 @@ def click(game, x, y):
     game.move(5, HEIGHT - 5)
 
 
-def press_start(s, assets, window, size, origin, scale=1):
+def press_start(s, assets, window, origin, scale=1):
     """A click on START once the game has the pointer there."""
-    pointer_into_game(s, window, size, origin, centre(START_BUTTON), assets.image("start.png"),
+    pointer_into_game(s, window, origin, centre(START_BUTTON), assets.image("start.png"),
                       START_BUTTON[:2], scale)
     s.run(["xdotool", "click", "1"])
 
@@ -173,7 +182,7 @@ def native(s, binary, source, assets):
     log("under weston: a Wayland window at %s in the output, the title shows, no X window ok"
         % (origin,))
 
-    press_start(s, assets, (wx, wy), OUTPUT, origin)
+    press_start(s, assets, (wx, wy), origin)
     game.move(5, HEIGHT - 5)
     game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
     picture = 1
@@ -208,8 +217,6 @@ def output_scale(s, binary, source, assets):
     """weston's output at 2x: the window twice the size, crisp, clicks mapped."""
     scale, size = 2, (2000, 1600)
     wx, wy = start_weston(s, scale, size)
-    # Out of weston's window until START: its cursor would spoil the blocks.
-    s.run(["xdotool", "mousemove", str(wx + size[0]), str(wy + size[1])])
     env = wayland_env(s)
     proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -219,7 +226,7 @@ def output_scale(s, binary, source, assets):
     # The background moves on between frames, but one screenshot is one frame.
     check(mixed == 0, "at 2x, %d blocks of 2x2 are not of one colour (%s)"
           % (mixed, s.keep(output, "weston 2x")))
-    press_start(s, assets, (wx, wy), size, (ox, oy), scale)
+    press_start(s, assets, (wx, wy), (ox, oy), scale)
     # weston draws the pointer into its output: out of the game's way.
     s.run(["xdotool", "mousemove", str(wx + ox + 5 * scale), str(wy + oy + (HEIGHT - 5) * scale)])
     deadline = time.monotonic() + 8
