@@ -7,7 +7,7 @@ set -uo pipefail
 game=$(realpath "$1") writer=$(realpath "$2") xpixel=$(realpath "$3")
 top=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d -t palvo-signal-XXXXXX)
-mkdir -m 700 "$work/run"   # a lock of our own: other tests may run a copy too
+mkdir -m 700 "$work/run"   # locks of our own (runtime and temporary folder): other tests may run a copy too
 xvfb_pid="" wm_pid="" game_pid=""
 
 cleanup() {
@@ -58,7 +58,7 @@ wait_for_screen() {   # wid screen
 failures=0
 for screen in title select play gameclear gameover minimised; do
   for sig in TERM INT; do
-    (cd "$work" && exec env XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy "$game") &
+    (cd "$work" && exec env XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/run" SDL_AUDIODRIVER=dummy "$game") &
     game_pid=$!
     wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^PALVO puzzle$' | head -1)
     ok=1
