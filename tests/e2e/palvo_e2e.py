@@ -3,6 +3,11 @@ binary in a real window, xdotool for input and ImageMagick for screenshots.
 
 Everything here is Python's standard library plus the X tools; images are
 passed around as PPM/PAM bytes so no imaging module is needed.
+
+PALVO_TEST_DISPLAYS="FIRST-LAST" (e.g. 200-299) keeps every X server the
+tests start to those display numbers, on a machine shared with other work;
+unset, Xvfb takes the first free one. xvfb.sh does the same for the shell
+scripts.
 """
 import contextlib
 import os
