@@ -10,6 +10,7 @@ unset, Xvfb takes the first free one. xvfb.sh does the same for the shell
 scripts.
 """
 import contextlib
+import fcntl
 import os
 import select
 import shutil
@@ -806,10 +807,31 @@ def frames_between(before, after):
 
 
 def install(s, cmake, build):
-    """`cmake --install` of the build into a prefix of the session's own."""
+    """`cmake --install` of the build into a prefix of the session's own.
+    The build's install_manifest.txt is left as it was: cmake writes it
+    there whatever the prefix. Installs of tests side by side take turns."""
     prefix = os.path.join(s.tmp, "prefix")
-    subprocess.run([cmake, "--install", build, "--prefix", prefix],
-                   check=True, stdout=subprocess.DEVNULL)
+    manifest = os.path.join(build, "install_manifest.txt")
+    folder = os.open(build, os.O_RDONLY)
+    try:
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        try:
+            with open(manifest, "rb") as f:
+                before = f.read()
+        except FileNotFoundError:
+            before = None
+        try:
+            subprocess.run([cmake, "--install", build, "--prefix", prefix],
+                           check=True, stdout=subprocess.DEVNULL)
+        finally:
+            if before is None:
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(manifest)
+            else:
+                with open(manifest, "wb") as f:
+                    f.write(before)
+    finally:
+        os.close(folder)   # and with it the lock
     return prefix
 
 
