@@ -28,7 +28,7 @@ BUILD_DIR=$build tools/setup.sh test >/dev/null
 game=$top/$build/palvo-puzzle xprobe=$top/$build/bench/xprobe frame_bench=$top/$build/bench/frame_bench
 floor=$top/$build/bench/sdl_floor
 
-work=$(mktemp -d /tmp/palvo-bench-XXXXXX)
+work=$(mktemp -d -t palvo-bench-XXXXXX)
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/run SDL_AUDIODRIVER=dummy
 pids=()
@@ -40,12 +40,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+. "$top/tests/e2e/xvfb.sh"
+start_xvfb "$work" -screen 0 1280x1024x24 -nolisten tcp -noreset || exit 1
+pids+=("$xvfb_pid")
 
 # Screen places from game/layout.h.
 layout() { python3 "$top/tests/e2e/layout.py" "$@"; }

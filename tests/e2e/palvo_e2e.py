@@ -3,8 +3,14 @@ binary in a real window, xdotool for input and ImageMagick for screenshots.
 
 Everything here is Python's standard library plus the X tools; images are
 passed around as PPM/PAM bytes so no imaging module is needed.
+
+PALVO_TEST_DISPLAYS="FIRST-LAST" (e.g. 200-299) keeps every X server the
+tests start to those display numbers, on a machine shared with other work;
+unset, Xvfb takes the first free one. xvfb.sh does the same for the shell
+scripts.
 """
 import contextlib
+import fcntl
 import os
 import select
 import shutil
@@ -332,6 +338,100 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
+def display_range():
+    """PALVO_TEST_DISPLAYS="FIRST-LAST", the X display numbers the tests may
+    take on a shared machine; None when unset: then Xvfb picks a free one."""
+    value = os.environ.get("PALVO_TEST_DISPLAYS", "")
+    if not value:
+        return None
+    first, _, last = value.partition("-")
+    check(first.isdigit() and last.isdigit() and int(first) <= int(last),
+          "PALVO_TEST_DISPLAYS=%r is not FIRST-LAST" % value)
+    return range(int(first), int(last) + 1)
+
+
+def display_taken(number):
+    return os.path.exists("/tmp/.X%d-lock" % number) or \
+        os.path.exists("/tmp/.X11-unix/X%d" % number)
+
+
+def _read_display(read_fd, timeout=15):
+    """The number Xvfb writes to -displayfd once it takes connections, or
+    None when it ends first (the number was taken)."""
+    number = b""
+    deadline = time.monotonic() + timeout
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_fd], [], [], 0.5)
+        if ready:
+            chunk = os.read(read_fd, 64)
+            if not chunk:
+                break
+            number += chunk
+    os.close(read_fd)
+    return int(number) if number.strip().isdigit() else None
+
+
+def start_xvfb(args, env):
+    """An Xvfb with args, on a display of PALVO_TEST_DISPLAYS if it is set:
+    (process, display number)."""
+    numbers = display_range()
+    for number in numbers if numbers is not None else [None]:
+        if number is not None and display_taken(number):
+            continue
+        read_fd, write_fd = os.pipe()
+        where = [] if number is None else [":%d" % number]
+        xvfb = subprocess.Popen(
+            ["Xvfb"] + where + ["-displayfd", str(write_fd)] + args,
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=env, preexec_fn=_die_with_parent)
+        os.close(write_fd)
+        shown = _read_display(read_fd)
+        if shown is not None:
+            return xvfb, shown
+        if xvfb.poll() is None:
+            xvfb.kill()
+        xvfb.wait()
+        # Another server took the number between the look and the start.
+    raise Failure("Xvfb did not start" + (
+        "" if numbers is None else " on any free display of %d-%d" % (numbers[0], numbers[-1])))
+
+
+# Screens that show why a test failed. They wait in a folder of their own
+# and go to PALVO_E2E_ARTEFACTS only when the test fails (see main).
+_shots = None
+
+
+def keep(image, what):
+    """Saves image for a failure's report; returns where it will be."""
+    global _shots
+    if image is None:
+        return "(none)"
+    if _shots is None:
+        _shots = tempfile.mkdtemp(prefix="palvo-e2e-shots-")
+    name = "failed-%s.png" % "".join(c if c.isalnum() else "-" for c in what)[:60]
+    ppm = os.path.join(_shots, "shot.ppm")
+    save_ppm(image, ppm)
+    subprocess.run([imagemagick_convert(), ppm, os.path.join(_shots, name)], check=False)
+    os.unlink(ppm)
+    return os.path.join(_artefacts(), name)
+
+
+def _artefacts():
+    return os.environ.get("PALVO_E2E_ARTEFACTS", tempfile.gettempdir())
+
+
+def _settle_shots(failed):
+    global _shots
+    if _shots is None:
+        return
+    if failed:
+        os.makedirs(_artefacts(), exist_ok=True)
+        for name in os.listdir(_shots):
+            shutil.move(os.path.join(_shots, name), os.path.join(_artefacts(), name))
+    shutil.rmtree(_shots, ignore_errors=True)
+    _shots = None
+
+
 class Game:
     """One running copy of the game and its window."""
 
@@ -443,33 +543,19 @@ class Session:
         os.mkdir(self.runtime_dir, 0o700)
         self.env = base_env(self.runtime_dir)
         self.procs = []
-        # Screens of failed waits are kept here, outside the session's folder.
-        self.artefacts = os.environ.get("PALVO_E2E_ARTEFACTS", tempfile.gettempdir())
-        self._start_x()
-        if wm:
-            self._start_openbox()
+        try:
+            self._start_x()
+            if wm:
+                self._start_openbox()
+        except BaseException:
+            self.close()
+            raise
 
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
-             "-noreset", "-nolisten", "tcp"] + self.xvfb_args,
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env=self.env, preexec_fn=_die_with_parent)
-        os.close(write_fd)
+        xvfb, number = start_xvfb(["-screen", "0", self.screen, "-noreset", "-nolisten", "tcp"]
+                                  + self.xvfb_args, self.env)
         self.procs.append(xvfb)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_fd], [], [], 0.5)
-            if ready:
-                chunk = os.read(read_fd, 64)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read_fd)
-        check(number.strip().isdigit(), "Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.env["DISPLAY"] = ":%d" % number
 
     def _start_openbox(self):
         self.spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
@@ -510,14 +596,8 @@ class Session:
         return game
 
     def keep(self, image, what):
-        if image is None:
-            return "(none)"
-        name = "".join(c if c.isalnum() else "-" for c in what)[:60]
-        ppm = os.path.join(self.tmp, "failed.ppm")
-        save_ppm(image, ppm)
-        path = os.path.join(self.artefacts, "failed-%s.png" % name)
-        subprocess.run([imagemagick_convert(), ppm, path], check=False)
-        return path
+        """Saves image for a failure's report; returns where it will be."""
+        return keep(image, what)
 
     def close(self):
         for proc in reversed(self.procs):
@@ -727,10 +807,31 @@ def frames_between(before, after):
 
 
 def install(s, cmake, build):
-    """`cmake --install` of the build into a prefix of the session's own."""
+    """`cmake --install` of the build into a prefix of the session's own.
+    The build's install_manifest.txt is left as it was: cmake writes it
+    there whatever the prefix. Installs of tests side by side take turns."""
     prefix = os.path.join(s.tmp, "prefix")
-    subprocess.run([cmake, "--install", build, "--prefix", prefix],
-                   check=True, stdout=subprocess.DEVNULL)
+    manifest = os.path.join(build, "install_manifest.txt")
+    folder = os.open(build, os.O_RDONLY)
+    try:
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        try:
+            with open(manifest, "rb") as f:
+                before = f.read()
+        except FileNotFoundError:
+            before = None
+        try:
+            subprocess.run([cmake, "--install", build, "--prefix", prefix],
+                           check=True, stdout=subprocess.DEVNULL)
+        finally:
+            if before is None:
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(manifest)
+            else:
+                with open(manifest, "wb") as f:
+                    f.write(before)
+    finally:
+        os.close(folder)   # and with it the lock
     return prefix
 
 
@@ -758,10 +859,19 @@ def running(game, wait=0.5):
 
 
 def main(test):
-    """Runs test(), mapping failures to exit code 1."""
+    """Runs test(), mapping failures to exit code 1. The screens kept on the
+    way are left for a failed test only."""
     try:
         test()
     except Failure as e:
+        _settle_shots(True)
         log("FAIL: %s" % e)
         sys.exit(1)
+    except SystemExit as e:
+        _settle_shots(e.code not in (None, 0, SKIP))
+        raise
+    except BaseException:
+        _settle_shots(True)
+        raise
+    _settle_shots(False)
     log("PASS")

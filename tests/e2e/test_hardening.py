@@ -20,6 +20,7 @@ Usage: test_hardening.py GAME_BINARY SOURCE_DIR
 import os
 import shutil
 import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -102,11 +103,30 @@ def no_resize_without_window_manager(binary, source, assets):
     log("resized to 8000 x 8000 without a window manager: back to %dx%d ok" % (WIDTH, HEIGHT))
 
 
+def claim_display():
+    """A display number of PALVO_TEST_DISPLAYS (else of 300-399) that no X
+    server holds, kept from them by its lock file: (number, lock file)."""
+    for number in display_range() or range(300, 400):
+        if display_taken(number):
+            continue
+        lock = "/tmp/.X%d-lock" % number
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        return number, lock
+    raise Failure("no free display number for the silent display")
+
+
 def silent_display(binary, source):
     """A display that accepts the connection and never answers."""
     folder = "/tmp/.X11-unix"
-    os.makedirs(folder, exist_ok=True)
-    number = next(n for n in range(300, 400) if not os.path.exists("%s/X%d" % (folder, n)))
+    if not os.path.isdir(folder):
+        os.mkdir(folder)
+        os.chmod(folder, 0o1777)   # as an X server would leave it
+    number, lock = claim_display()
     path = "%s/X%d" % (folder, number)
     server = socket.socket(socket.AF_UNIX)
     server.bind(path)
@@ -136,8 +156,9 @@ def silent_display(binary, source):
             first.wait()
         server.close()
         os.unlink(path)
+        os.unlink(lock)
         shutil.rmtree(runtime, ignore_errors=True)
-    log("a display that never answers: the copy says so, a second names it ok")
+    log("a display that never answers (:%d): the copy says so, a second names it ok" % number)
 
 
 def out_of_file_descriptors(binary, source):
@@ -157,10 +178,23 @@ def out_of_file_descriptors(binary, source):
     log("out of file descriptors: %r ok" % said)
 
 
+def open_to_all(path):
+    """Whether every user may pass through each folder on the way to path."""
+    while True:
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
 def world_readable_copy(binary, source, pictures=None):
     """The binary and the assets where any user may read them; with
-    pictures, the puzzle pictures replaced by those files."""
-    folder = tempfile.mkdtemp(prefix="palvo-limits-")
+    pictures, the puzzle pictures replaced by those files. TMPDIR may be
+    private to its user (libpam-tmpdir makes it so): then /tmp."""
+    base = os.path.abspath(tempfile.gettempdir())
+    folder = tempfile.mkdtemp(prefix="palvo-limits-", dir=base if open_to_all(base) else "/tmp")
     os.chmod(folder, 0o755)
     shutil.copy(binary, os.path.join(folder, "palvo-puzzle"))
     shutil.copytree(os.path.join(source, "sozai"), os.path.join(folder, "sozai"))
@@ -181,10 +215,11 @@ def limited(s, folder, limit, as_nobody=False):
     argv = ["prlimit", limit, os.path.join(folder, "palvo-puzzle")]
     env = dict(s.env)
     if as_nobody and os.geteuid() == 0:
-        runtime = tempfile.mkdtemp(prefix="palvo-nobody-")
+        # Inside the copy, so that it goes with it.
+        runtime = os.path.join(folder, "nobody-runtime")
+        os.mkdir(runtime, 0o700)
         os.chown(runtime, NOBODY, NOBODY)
-        env["XDG_RUNTIME_DIR"] = runtime
-        env["HOME"] = runtime
+        env["XDG_RUNTIME_DIR"] = env["TMPDIR"] = env["HOME"] = runtime
         argv = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + argv
     proc = s.spawn(argv, env=env, cwd=folder, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -10,7 +10,10 @@ fails to start there).
 - A WAYLAND_DISPLAY with no compositor behind it falls back to X11.
 
 weston places windows itself, so the game's picture is looked for inside
-weston's output window.
+weston's output window. weston's x11 backend gives its clients no pointer
+events for an X pointer that was inside its window before it started: the
+pointer is brought in from outside, as a person's would be, and a press
+waits until the game's cursor shows where it is.
 
 Usage: test_wayland.py GAME_BINARY SOURCE_DIR
 """
@@ -31,7 +34,17 @@ def x_windows_of(s, pid):
     return s.run(["xdotool", "search", "--all", "--pid", str(pid)], check=False).split()
 
 
+def outside(s):
+    """The X screen's far corner, where weston's window (at 0, 0) is not."""
+    width, height = (int(v) for v in s.screen.split("x")[:2])
+    return width - 1, height - 1
+
+
 def start_weston(s, scale=1, size=OUTPUT):
+    # weston keeps the pointer where it last saw it, leaving or not: had its
+    # window mapped under it, the game's cursor would show there.
+    corner = outside(s)
+    s.run(["xdotool", "mousemove", str(corner[0]), str(corner[1])])
     s.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + SOCKET,
              "--width=%d" % (size[0] // scale), "--height=%d" % (size[1] // scale),
              "--scale=%d" % scale, "--idle-time=0"],
@@ -46,6 +59,8 @@ def start_weston(s, scale=1, size=OUTPUT):
             info = s.run(["xwininfo", "-id", ids[0]])
             x = int(info.split("Absolute upper-left X:")[1].split()[0])
             y = int(info.split("Absolute upper-left Y:")[1].split()[0])
+            check(not (x <= corner[0] < x + size[0] and y <= corner[1] < y + size[1]),
+                  "weston's window at %d,%d covers the X screen's corner" % (x, y))
             return x, y
         time.sleep(0.1)
     raise Failure("weston did not start on the X display")
@@ -87,13 +102,59 @@ def wait_title(s, proc, assets, where, size, scale=1):
         time.sleep(0.3)
 
 
-TITLE_POS = (100, 100)
+def cursor_pixels(s, at, window, origin, art, art_pos, scale):
+    """How many pixels near the X point at differ from art, a picture the
+    game draws at art_pos (client pixels), where art is opaque: the cursor
+    weston draws there once the game has set it on the pointer's entry."""
+    reach = 24 * scale
+    left, top = at[0] - reach // 2, at[1] - reach // 2
+    shot = output_shot(s, (left, top), (2 * reach, 2 * reach))
+    differ = 0
+    for y in range(shot.height):
+        for x in range(shot.width):
+            ax = (left + x - window[0] - origin[0]) // scale - art_pos[0]
+            ay = (top + y - window[1] - origin[1]) // scale - art_pos[1]
+            if 0 <= ax < art.width and 0 <= ay < art.height and art.a(ax, ay) == 255 \
+                    and shot.px(x, y) != art.px(ax, ay):
+                differ += 1
+    return differ
+
+
+def pointer_into_game(s, window, origin, point, art, art_pos, scale=1):
+    """Moves the X pointer from outside weston's window (at window) onto
+    client point of the game (at origin in the output), and waits
+    until the game's cursor shows over art there: then the game has it."""
+    corner = outside(s)
+    at = (window[0] + origin[0] + point[0] * scale, window[1] + origin[1] + point[1] * scale)
+    deadline = time.monotonic() + 20
+    while True:
+        s.run(["xdotool", "mousemove", str(corner[0]), str(corner[1])])
+        time.sleep(0.1)
+        s.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
+        # A crossing lost under load: out and in again.
+        again = time.monotonic() + 3
+        while time.monotonic() < again:
+            if cursor_pixels(s, at, window, origin, art, art_pos, scale) >= 20:
+                return
+            time.sleep(0.1)
+        if time.monotonic() > deadline:
+            reach = 24 * scale
+            raise Failure("the game's cursor never showed at %s (%s)" % (at, s.keep(
+                output_shot(s, (at[0] - reach, at[1] - reach), (2 * reach, 2 * reach)),
+                "weston no cursor")))
 
 
 def click(game, x, y):
     # weston draws the pointer into its output: park it where it hides nothing.
     game.click(x, y)
     game.move(5, HEIGHT - 5)
+
+
+def press_start(s, assets, window, origin, scale=1):
+    """A click on START once the game has the pointer there."""
+    pointer_into_game(s, window, origin, centre(START_BUTTON), assets.image("start.png"),
+                      START_BUTTON[:2], scale)
+    s.run(["xdotool", "click", "1"])
 
 
 def wayland_env(s):
@@ -117,12 +178,12 @@ def native(s, binary, source, assets):
     _, origin = wait_title(s, proc, assets, (wx, wy), OUTPUT)
     check(x_windows_of(s, proc.pid) == [], "the game made an X window: it is not on Wayland")
     game.x, game.y = wx + origin[0], wy + origin[1]
-    game.move(5, HEIGHT - 5)
     game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
     log("under weston: a Wayland window at %s in the output, the title shows, no X window ok"
         % (origin,))
 
-    click(game, *centre(LAYOUT["StartButtonRect"]))
+    press_start(s, assets, (wx, wy), origin)
+    game.move(5, HEIGHT - 5)
     game.wait_for("selection screen", lambda im: select_score(im, assets) > 0.97)
     picture = 1
     click(game, *centre(LAYOUT["PictureRects"][picture]))
@@ -156,8 +217,6 @@ def output_scale(s, binary, source, assets):
     """weston's output at 2x: the window twice the size, crisp, clicks mapped."""
     scale, size = 2, (2000, 1600)
     wx, wy = start_weston(s, scale, size)
-    # weston draws the pointer into its output: out of the game's way.
-    s.run(["xdotool", "mousemove", str(wx + 5), str(wy + size[1] - 5)])
     env = wayland_env(s)
     proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -167,9 +226,9 @@ def output_scale(s, binary, source, assets):
     # The background moves on between frames, but one screenshot is one frame.
     check(mixed == 0, "at 2x, %d blocks of 2x2 are not of one colour (%s)"
           % (mixed, s.keep(output, "weston 2x")))
-    start = centre(LAYOUT["StartButtonRect"])
-    s.run(["xdotool", "mousemove", str(wx + ox + start[0] * scale),
-           str(wy + oy + start[1] * scale), "click", "1"])
+    press_start(s, assets, (wx, wy), (ox, oy), scale)
+    # weston draws the pointer into its output: out of the game's way.
+    s.run(["xdotool", "mousemove", str(wx + ox + 5 * scale), str(wy + oy + (HEIGHT - 5) * scale)])
     deadline = time.monotonic() + 8
     while True:
         shot = output_shot(s, (wx + ox, wy + oy), (WIDTH * scale, HEIGHT * scale))

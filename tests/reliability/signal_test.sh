@@ -6,8 +6,8 @@
 set -uo pipefail
 game=$(realpath "$1") writer=$(realpath "$2") xpixel=$(realpath "$3")
 top=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/palvo-signal-XXXXXX)
-mkdir -m 700 "$work/run"   # a lock of our own: other tests may run a copy too
+work=$(mktemp -d -t palvo-signal-XXXXXX)
+mkdir -m 700 "$work/run"   # locks of our own (runtime and temporary folder): other tests may run a copy too
 xvfb_pid="" wm_pid="" game_pid=""
 
 cleanup() {
@@ -21,12 +21,8 @@ trap cleanup EXIT
 
 "$writer" "$work" "$top" || { echo "cannot write fixture assets"; exit 1; }
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+. "$top/tests/e2e/xvfb.sh"
+start_xvfb "$work" -screen 0 1024x768x24 -nolisten tcp -noreset || exit 1
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 0.5
@@ -62,7 +58,7 @@ wait_for_screen() {   # wid screen
 failures=0
 for screen in title select play gameclear gameover minimised; do
   for sig in TERM INT; do
-    (cd "$work" && exec env XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy "$game") &
+    (cd "$work" && exec env XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/run" SDL_AUDIODRIVER=dummy "$game") &
     game_pid=$!
     wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^PALVO puzzle$' | head -1)
     ok=1
