@@ -66,6 +66,12 @@ void ShowLastFrameAgain();   // the window system asked for a repaint while paus
 void X11LeaveOnLostDisplay(SDL_Window* window);
 // Whether Enter, keypad Enter or Space (key) is held down now.
 bool X11KeyHeld(SDL_Window* window, SDL_Keycode key);
+// Which of X's buttons 1-3 (bits 0-2: left, middle, right) are held now,
+// wherever the pointer is; false where X cannot say.
+bool X11ButtonsHeld(SDL_Window* window, int* buttons);
+// The button (1 left, 2 middle, 3 right, as SDL counts them) that a
+// window system message presses, and where in the window; 0 for any other.
+int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y);
 // The desktop's Xft.dpi as a whole scale (96 dpi = 1), or 0 when unset.
 int X11DesktopScale(SDL_Window* window);
 // True when no window manager runs: nobody acts on requests for full screen.

@@ -66,6 +66,28 @@ bool X11KeyHeld(SDL_Window* window, SDL_Keycode key)
     return code && (keys[code / 8] >> (code % 8) & 1);
 }
 
+bool X11ButtonsHeld(SDL_Window* window, int* buttons)
+{
+    Display* d;
+    Window w, root, child;
+    int rootX, rootY, x, y;
+    unsigned int mask;
+    if (!X11Window(window, &d, &w)) return false;
+    XQueryPointer(d, w, &root, &child, &rootX, &rootY, &x, &y, &mask);   // false: on another screen
+    *buttons = (mask & Button1Mask ? 1 : 0) | (mask & Button2Mask ? 2 : 0) | (mask & Button3Mask ? 4 : 0);
+    return true;
+}
+
+int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y)
+{
+    if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != ButtonPress) return 0;
+    const XButtonEvent& b = msg->msg.x11.event.xbutton;
+    if (b.button < Button1 || b.button > Button3) return 0;   // not the wheel
+    *x = b.x;
+    *y = b.y;
+    return int(b.button);
+}
+
 // A whole scale, as GTK rounds it: 144 dpi and up is 2.
 int X11DesktopScale(SDL_Window* window)
 {
