@@ -121,9 +121,7 @@ int ButtonBits(Uint32 sdlButtons) {
 // next press for no change: until SDL sees it let go, presses of it are
 // read from the window system's events.
 void WatchStaleButtons() {
-    const int stale = ButtonBits(SDL_GetMouseState(nullptr, nullptr)) & ~input.buttonsHeld;
-    if ((stale != 0) != (input.stale != 0)) SDL_EventState(SDL_SYSWMEVENT, stale ? SDL_ENABLE : SDL_IGNORE);
-    input.stale = stale;
+    input.stale = ButtonBits(SDL_GetMouseState(nullptr, nullptr)) & ~input.buttonsHeld;
 }
 
 // Back: held is what the window system holds now and SDL saw pressed
@@ -184,6 +182,7 @@ void HandleEvent(const SDL_Event& e) {
             input.buttonsHeld &= ~ButtonBit(e.button.button);
             break;
         case SDL_SYSWMEVENT: {
+            if (X11ScreenResized(e.syswm.msg)) ScreenResized();
             int x, y;
             const int button = X11ButtonPress(e.syswm.msg, &x, &y);
             if (button && (input.stale & ButtonBit(Uint8(button)))) {
@@ -247,6 +246,8 @@ void InitInput() {
     input = Input{};
     const char* driver = SDL_GetCurrentVideoDriver();
     input.globalMouse = driver && SDL_strcmp(driver, "x11") == 0;
+    // What SDL 2 does not pass on: a new screen size, a press it drops.
+    if (input.globalMouse) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // The Enter that started the game from a terminal may still be held.
     for (int i = 0; i < SourceCount; ++i)
         input.fromBefore[i] = Sources[i].code >= 0 && X11KeyHeld(rt.window, Sources[i].code);
@@ -259,7 +260,7 @@ void InitInput() {
 }
 
 void ShutdownInput() {
-    if (input.stale) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     if (input.pads > 0) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);   // closes the pads
     input = Input{};
 }

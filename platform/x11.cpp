@@ -88,6 +88,36 @@ int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y)
     return int(b.button);
 }
 
+void X11WatchScreenSize(SDL_Window* window)
+{
+    Display* d;
+    Window w;
+    XWindowAttributes root;
+    if (!X11Window(window, &d, &w) || !XGetWindowAttributes(d, DefaultRootWindow(d), &root)) return;
+    XSelectInput(d, DefaultRootWindow(d), root.your_event_mask | StructureNotifyMask);
+}
+
+bool X11ScreenResized(const SDL_SysWMmsg* msg)
+{
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+    const XConfigureEvent& e = msg->msg.x11.event.xconfigure;
+    return e.type == ConfigureNotify && e.window == DefaultRootWindow(e.display);
+}
+
+bool X11ScreenSize(SDL_Window* window, int* width, int* height)
+{
+    Display* d;
+    Window w, root;
+    int x, y;
+    unsigned int rw, rh, border, depth;
+    if (!X11Window(window, &d, &w) ||
+        !XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &rw, &rh, &border, &depth))
+        return false;
+    *width = int(rw);
+    *height = int(rh);
+    return true;
+}
+
 // A whole scale, as GTK rounds it: 144 dpi and up is 2.
 int X11DesktopScale(SDL_Window* window)
 {

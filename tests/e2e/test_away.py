@@ -12,6 +12,8 @@ binary in a real X window:
 
 Usage: test_away.py GAME_BINARY SOURCE_DIR [CASE...]
 """
+import ctypes
+import ctypes.util
 import os
 import subprocess
 import sys
@@ -19,7 +21,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from palvo_e2e import *  # noqa: E402,F401,F403
-from test_desktop import active_window, client_geometry, title, wm_state  # noqa: E402
+from test_desktop import (active_window, client_geometry, on_screen, smoothed_scores,  # noqa: E402
+                          title, wait_fitted, wm_state)
 
 
 # --- Helpers ------------------------------------------------------------------
@@ -144,9 +147,156 @@ def let_go_minimised(binary, source, assets):
         check(game.wait_exit() == 0, "Escape: status %s" % game.proc.returncode)
 
 
+# --- The screen resized under the game -------------------------------------------
+
+class RandR:
+    """Resizes the screen as xrandr would, through one connection held open:
+    Xvfb knows only the mode it started with, and drops the ones a client
+    added as that client leaves."""
+
+    class ModeInfo(ctypes.Structure):
+        _fields_ = [("id", ctypes.c_ulong), ("width", ctypes.c_uint), ("height", ctypes.c_uint),
+                    ("dotClock", ctypes.c_ulong), ("hSyncStart", ctypes.c_uint),
+                    ("hSyncEnd", ctypes.c_uint), ("hTotal", ctypes.c_uint), ("hSkew", ctypes.c_uint),
+                    ("vSyncStart", ctypes.c_uint), ("vSyncEnd", ctypes.c_uint),
+                    ("vTotal", ctypes.c_uint), ("name", ctypes.c_char_p),
+                    ("nameLength", ctypes.c_uint), ("modeFlags", ctypes.c_ulong)]
+
+    class Resources(ctypes.Structure):
+        pass
+
+    Resources._fields_ = [("timestamp", ctypes.c_ulong), ("configTimestamp", ctypes.c_ulong),
+                          ("ncrtc", ctypes.c_int), ("crtcs", ctypes.POINTER(ctypes.c_ulong)),
+                          ("noutput", ctypes.c_int), ("outputs", ctypes.POINTER(ctypes.c_ulong)),
+                          ("nmode", ctypes.c_int), ("modes", ctypes.POINTER(ModeInfo))]
+
+    def __init__(self, display):
+        x = self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        r = self.r = ctypes.CDLL(ctypes.util.find_library("Xrandr") or "libXrandr.so.2")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        r.XRRGetScreenResources.restype = ctypes.POINTER(RandR.Resources)
+        r.XRRGetScreenResources.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        r.XRRFreeScreenResources.argtypes = [ctypes.POINTER(RandR.Resources)]
+        r.XRRCreateMode.restype = ctypes.c_ulong
+        r.XRRCreateMode.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(RandR.ModeInfo)]
+        r.XRRAddOutputMode.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        r.XRRSetCrtcConfig.argtypes = [ctypes.c_void_p, ctypes.POINTER(RandR.Resources), ctypes.c_ulong,
+                                       ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_ulong,
+                                       ctypes.c_ushort, ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        r.XRRSetScreenSize.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_int, ctypes.c_int]
+        self.d = x.XOpenDisplay(display.encode())
+        check(self.d, "cannot open %s through Xlib" % display)
+        self.root = x.XDefaultRootWindow(self.d)
+
+    def _mode(self, w, h):
+        res = self.r.XRRGetScreenResources(self.d, self.root)
+        c = res.contents
+        found = [c.modes[i].id for i in range(c.nmode) if (c.modes[i].width, c.modes[i].height) == (w, h)]
+        if found:
+            return res, found[0]
+        name = b"%dx%d" % (w, h)
+        info = RandR.ModeInfo(width=w, height=h, dotClock=60 * w * h, hTotal=w, vTotal=h,
+                              name=name, nameLength=len(name))
+        mode = self.r.XRRCreateMode(self.d, self.root, ctypes.byref(info))
+        self.r.XRRAddOutputMode(self.d, c.outputs[0], mode)
+        self.r.XRRFreeScreenResources(res)
+        self.x.XSync(self.d, 0)
+        return self.r.XRRGetScreenResources(self.d, self.root), mode
+
+    def resize(self, w, h, larger):
+        """The one output shows w x h, and the screen is that size. The
+        screen always holds the output: larger, it grows first."""
+        res, mode = self._mode(w, h)
+        c = res.contents
+        outputs = (ctypes.c_ulong * 1)(c.outputs[0])
+        if larger:
+            self.r.XRRSetScreenSize(self.d, self.root, w, h, w * 254 // 960, h * 254 // 960)
+        status = self.r.XRRSetCrtcConfig(self.d, res, c.crtcs[0], 0, 0, 0, mode, 1, outputs, 1)
+        self.r.XRRFreeScreenResources(res)
+        check(status == 0, "RandR refused %dx%d (%d)" % (w, h, status))
+        if not larger:
+            self.r.XRRSetScreenSize(self.d, self.root, w, h, w * 254 // 960, h * 254 // 960)
+        self.x.XSync(self.d, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.d)
+
+
+def screen_size(s):
+    for line in s.run(["xwininfo", "-root"]).splitlines():
+        if line.strip().startswith("-geometry"):
+            return tuple(int(v) for v in line.split()[1].split("+")[0].split("x"))
+    raise Failure("no size for the root window")
+
+
+def inside(geometry, screen):
+    x, y, w, h = geometry
+    return x >= 0 and y >= 0 and x + w <= screen[0] and y + h <= screen[1]
+
+
+def screen_resized(binary, source, assets):
+    large, small = (1920, 1080), (1024, 768)
+    smoothed = smoothed_scores(assets)
+    with session(screen="%dx%dx24" % large) as s:
+        randr = RandR(s.env["DISPLAY"])
+        try:
+            game = s.start_game(binary, cwd=source)
+            title(game, assets)
+
+            # Full screen: each new size is covered, and a click lands there.
+            game.key("F11")
+            wait_until("the display covered", lambda: client_geometry(game) == (0, 0) + large)
+            for size, what, score, click in (
+                    (small, "title screen", lambda im: title_score(im, assets) > 0.99, START_BUTTON),
+                    (large, "selection screen", lambda im: select_score(im, assets) > 0.97, None)):
+                randr.resize(*size, larger=size == large)
+                check(screen_size(s) == size, "xrandr: the screen is not %dx%d" % size)
+                wait_until("the %dx%d display covered" % size,
+                           lambda: client_geometry(game) == (0, 0) + size)
+                wait_fitted(s, "%dx%d: %s" % (size + (what,)), score, smoothed[what], size)
+                if click:
+                    s.run(["xdotool", "mousemove", *on_screen(centre(click), size), "click", "1"])
+                    # Out of full screen and back in: the window, then the
+                    # display, at the new size.
+                    game.key("F11")
+                    wait_until("back in a window on the %dx%d screen" % size,
+                               lambda: client_geometry(game)[2:] == (WIDTH, HEIGHT) and
+                               inside(client_geometry(game), size))
+                    game.key("F11")
+                    wait_until("the %dx%d display covered again" % size,
+                               lambda: client_geometry(game) == (0, 0) + size)
+                log("full screen follows the screen to %dx%d ok" % size)
+            game.key("F11")
+            wait_until("back in a window", lambda: client_geometry(game)[2:] == (WIDTH, HEIGHT))
+
+            # A window left partly off a screen that shrinks comes back on it.
+            s.run(["xdotool", "windowmove", game.wid, "1000", "400"])
+            wait_until("the window moved", lambda: client_geometry(game)[:2] == (1000, 400))
+            randr.resize(*small, larger=False)
+            wait_until("the window back on the %dx%d screen" % small,
+                       lambda: inside(client_geometry(game), small))
+            game.move(WIDTH // 2, 5)
+            game.wait_for("selection screen in the window", lambda im: select_score(im, assets) > 0.97)
+            game.click(*centre(PICTURE_RECTS[1]))
+            game.wait_for("game in the window", lambda im: is_permutation(read_board(im, assets, 1)))
+            log("a window partly off a screen shrunk to %dx%d comes back on it at %s ok"
+                % (small + (client_geometry(game)[:2],)))
+            game.key("Escape")
+            check(game.wait_exit() == 0, "Escape: status %s" % game.proc.returncode)
+        finally:
+            randr.close()
+
+
 CASES = {
     "other_window": let_go_in_another_window,
     "minimised": let_go_minimised,
+    "screen_resized": screen_resized,
 }
 
 
