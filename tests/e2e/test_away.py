@@ -8,13 +8,18 @@ binary in a real X window:
   and the first click counts;
 - a screen that shrinks under a full-screen game with no window manager
   (xrandr) is covered again at its new size; a window left partly off it
-  comes back on screen.
+  comes back on screen;
+- the window's class (WM_CLASS) is the game's name, whatever its binary
+  is called.
 
 Usage: test_away.py GAME_BINARY SOURCE_DIR [CASE...]
 """
+import configparser
 import ctypes
 import ctypes.util
 import os
+import re
+import shutil
 import subprocess
 import sys
 import time
@@ -293,10 +298,33 @@ def screen_resized(binary, source, assets):
             randr.close()
 
 
+# --- The window's name, whatever the binary's -------------------------------------
+
+def renamed_binary(binary, source, assets):
+    with session(wm=True) as s:
+        copy = os.path.join(s.tmp, "another-name")
+        shutil.copy(binary, copy)
+        game = s.start_game(copy, cwd=source)
+        title(game, assets)
+        # The name the menu entry knows the window by.
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read(os.path.join(source, "data", "org.palvo.puzzle.desktop"), encoding="utf-8")
+        wm_class = entry["Desktop Entry"]["StartupWMClass"]
+        found = re.search(r'^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"$',
+                          s.run(["xprop", "-id", game.wid, "WM_CLASS"]), re.M)
+        check(found and found.groups() == (wm_class, wm_class),
+              "started as %s, WM_CLASS is %s, not %r twice" % (
+                  os.path.basename(copy), found.groups() if found else "not set", wm_class))
+        game.key("Escape")
+        check(game.wait_exit() == 0, "Escape: status %s" % game.proc.returncode)
+        log("started as another-name, WM_CLASS is %s ok" % wm_class)
+
+
 CASES = {
     "other_window": let_go_in_another_window,
     "minimised": let_go_minimised,
     "screen_resized": screen_resized,
+    "renamed": renamed_binary,
 }
 
 
