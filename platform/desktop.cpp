@@ -61,11 +61,12 @@ bool WindowSystemLeftFullScreen(int width, int height)
 
 // The asked scale, or the largest size of the game's shape that fits the
 // usable area with the frame, centred. SDL knows the frame only once the
-// window is mapped: until then an allowance stands in for it.
-void PlaceWindow(int width, int height)
+// window is mapped: until then an allowance stands in for it. False when
+// it was left as it was.
+bool PlaceWindow(int width, int height)
 {
     SDL_Rect usable;
-    if (!DisplayArea(&usable, true)) return;
+    if (!DisplayArea(&usable, true)) return false;
     int top, left, bottom, right;   // all 0 while unknown, as with no frame at all
     SDL_GetWindowBordersSize(rt.window, &top, &left, &bottom, &right);
     const bool guess = top + left + bottom + right == 0 && !X11NoWindowManager(rt.window);
@@ -74,10 +75,11 @@ void PlaceWindow(int width, int height)
     const int uw = settings.width / unit, uh = settings.height / unit;
     const int k = std::max(1, std::min({desktop.asked * unit, (usable.w - frameW) / uw,
                                         (usable.h - frameH) / uh}));
-    if (uw * k == width && uh * k == height) return;
+    if (uw * k == width && uh * k == height) return false;
     SDL_SetWindowSize(rt.window, uw * k, uh * k);
     SDL_SetWindowPosition(rt.window, usable.x + (usable.w - uw * k - frameW) / 2 + left,
                           usable.y + (usable.h - uh * k - frameH) / 2 + top);
+    return true;
 }
 
 bool CoverDisplay()
@@ -151,8 +153,7 @@ void ScreenResized() {
     }
     int w, h;
     SDL_GetWindowSize(rt.window, &w, &h);
-    PlaceWindow(w, h);   // smaller, if it no longer fits
-    KeepOnScreen();
+    if (!PlaceWindow(w, h)) KeepOnScreen();   // placed afresh if it no longer fits
 }
 
 void WindowResized(int width, int height) {

@@ -102,8 +102,8 @@ void ReadStick() {
 }
 
 // A button let go while the window is away is let go where the game never
-// hears of it (SDL gives up the pointer as the focus goes), so none counts
-// as held from before.
+// hears of it (SDL gives up the pointer with the focus; a minimised window
+// has none), so none counts as held from before.
 void GoAway(bool& flag) {
     flag = true;
     input.wentAway = true;

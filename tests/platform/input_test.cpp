@@ -140,9 +140,9 @@ TEST_F(InputTest, AWindowAwayAndBackDoesNotHoldThePump) {
     EXPECT_EQ(plat::PumpMessages(), 0);
 }
 
-// A button held as the window goes away is let go where the game never
-// hears of it: back, it reads as up (the offscreen driver's real state is
-// SDL's, which pushed events leave up). A press while away counts as ever.
+// A button held as the window goes away may be let go where the game never
+// hears of it: back, it reads as up (no window system here says it is
+// still held). A press while away counts as ever.
 TEST_F(InputTest, AButtonHeldAsTheWindowGoesAwayIsLetGo) {
     struct Case { const char* what; Uint8 away, back; };
     const Case cases[] = {
