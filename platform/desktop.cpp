@@ -31,24 +31,42 @@ int AskedScale()
     return s >= 1 ? s : 1;
 }
 
+// The window's display, or its part free of panels (usable). SDL 2 reads
+// the displays once: after xrandr its sizes are the old ones, so on X11
+// they are taken as the screen's own where there is one display, and cut
+// to the screen where there are several.
+bool DisplayArea(SDL_Rect* area, bool usable)
+{
+    const int display = SDL_GetWindowDisplayIndex(rt.window);
+    if (display < 0 ||
+        (usable ? SDL_GetDisplayUsableBounds(display, area) : SDL_GetDisplayBounds(display, area)) != 0)
+        return false;
+    SDL_Rect screen{0, 0, 0, 0};
+    if (!X11ScreenSize(rt.window, &screen.w, &screen.h)) return true;
+    // Without a window manager nobody marks panels: usable is all of it.
+    if (SDL_GetNumVideoDisplays() == 1 && (!usable || X11NoWindowManager(rt.window))) *area = screen;
+    else if (!SDL_IntersectRect(area, &screen, area)) *area = screen;
+    return true;
+}
+
 // Smaller than its display and no longer in the window manager's
 // full-screen state (entering, the window only grows).
 bool WindowSystemLeftFullScreen(int width, int height)
 {
     SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(rt.window);
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    if (!DisplayArea(&bounds, false)) return false;
     if (width >= bounds.w && height >= bounds.h) return false;
     return X11FullScreenEnded(rt.window);
 }
 
 // The asked scale, or the largest size of the game's shape that fits the
 // usable area with the frame, centred. SDL knows the frame only once the
-// window is mapped: until then an allowance stands in for it.
-void PlaceWindow(int width, int height)
+// window is mapped: until then an allowance stands in for it. False when
+// it was left as it was.
+bool PlaceWindow(int width, int height)
 {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(rt.window), &usable) != 0) return;
+    if (!DisplayArea(&usable, true)) return false;
     int top, left, bottom, right;   // all 0 while unknown, as with no frame at all
     SDL_GetWindowBordersSize(rt.window, &top, &left, &bottom, &right);
     const bool guess = top + left + bottom + right == 0 && !X11NoWindowManager(rt.window);
@@ -57,10 +75,34 @@ void PlaceWindow(int width, int height)
     const int uw = settings.width / unit, uh = settings.height / unit;
     const int k = std::max(1, std::min({desktop.asked * unit, (usable.w - frameW) / uw,
                                         (usable.h - frameH) / uh}));
-    if (uw * k == width && uh * k == height) return;
+    if (uw * k == width && uh * k == height) return false;
     SDL_SetWindowSize(rt.window, uw * k, uh * k);
     SDL_SetWindowPosition(rt.window, usable.x + (usable.w - uw * k - frameW) / 2 + left,
                           usable.y + (usable.h - uh * k - frameH) / 2 + top);
+    return true;
+}
+
+bool CoverDisplay()
+{
+    SDL_Rect bounds;
+    if (!DisplayArea(&bounds, false)) return false;
+    SDL_SetWindowSize(rt.window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(rt.window, bounds.x, bounds.y);
+    return true;
+}
+
+// A window left partly off a screen that shrank is moved back, frame and all.
+void KeepOnScreen()
+{
+    SDL_Rect usable;
+    if (!DisplayArea(&usable, true)) return;
+    int x, y, w, h, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(rt.window, &x, &y);
+    SDL_GetWindowSize(rt.window, &w, &h);
+    SDL_GetWindowBordersSize(rt.window, &top, &left, &bottom, &right);
+    const int nx = std::max(usable.x + left, std::min(x, usable.x + usable.w - w - right));
+    const int ny = std::max(usable.y + top, std::min(y, usable.y + usable.h - h - bottom));
+    if (nx != x || ny != y) SDL_SetWindowPosition(rt.window, nx, ny);
 }
 
 }  // namespace
@@ -68,6 +110,7 @@ void PlaceWindow(int width, int height)
 void InitDesktop() {
     desktop = Desktop{};
     desktop.asked = AskedScale();
+    X11WatchScreenSize(rt.window);
     PlaceWindow(settings.width, settings.height);
     FitToWindow();
 }
@@ -96,14 +139,21 @@ void ToggleFullScreen() {
     }
     // Nobody would act on SDL's request, and SDL would draw for a window the
     // display's size that never came: the window covers the display itself.
-    SDL_Rect bounds;
-    if (!desktop.fullScreen || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(rt.window), &bounds) != 0) {
+    if (!desktop.fullScreen || !CoverDisplay()) {
         desktop.fullScreen = false;
         PlaceWindow(-1, -1);
+    }
+}
+
+void ScreenResized() {
+    // A window manager fits its full-screen windows itself.
+    if (desktop.fullScreen) {
+        if (X11NoWindowManager(rt.window)) CoverDisplay();
         return;
     }
-    SDL_SetWindowSize(rt.window, bounds.w, bounds.h);
-    SDL_SetWindowPosition(rt.window, bounds.x, bounds.y);
+    int w, h;
+    SDL_GetWindowSize(rt.window, &w, &h);
+    if (!PlaceWindow(w, h)) KeepOnScreen();   // placed afresh if it no longer fits
 }
 
 void WindowResized(int width, int height) {

@@ -51,6 +51,8 @@ struct Input {
     bool unfocused = false;
     bool minimised = false;
     bool hidden = false;
+    bool wentAway = false;       // not yet back since: the buttons are read again then
+    int stale = 0;               // buttons SDL still takes as held, which are not
     bool globalMouse = false;    // the driver can say where the pointer is outside
 };
 Input input;
@@ -99,15 +101,59 @@ void ReadStick() {
     input.stickArrow = arrow;
 }
 
+// A button let go while the window is away is let go where the game never
+// hears of it (SDL gives up the pointer with the focus; a minimised window
+// has none), so none counts as held from before.
+void GoAway(bool& flag) {
+    flag = true;
+    input.wentAway = true;
+    input.buttonsHeld = input.buttonsPressed = 0;
+}
+
+int ButtonBits(Uint32 sdlButtons) {
+    int bits = 0;
+    for (Uint8 b : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT})
+        if (sdlButtons & SDL_BUTTON(b)) bits |= ButtonBit(b);
+    return bits;
+}
+
+// SDL's own record keeps a button let go while away held, and takes its
+// next press for no change: until SDL sees it let go, presses of it are
+// read from the window system's events.
+void WatchStaleButtons() {
+    input.stale = ButtonBits(SDL_GetMouseState(nullptr, nullptr)) & ~input.buttonsHeld;
+}
+
+// Back: held is what the window system holds now and SDL saw pressed
+// here (one pressed on a title bar is let go where SDL never hears of it).
+// Where the window system cannot say, only a press from now on holds.
+void ComeBack() {
+    input.wentAway = false;
+    int buttons;
+    if (!X11ButtonsHeld(rt.window, &buttons)) return;
+    input.buttonsHeld = ButtonBits(Uint32(buttons)) & ButtonBits(SDL_GetMouseState(nullptr, nullptr));
+    WatchStaleButtons();
+}
+
+void PressButton(Uint8 button, int x, int y) {
+    input.buttonsHeld |= ButtonBit(button);
+    input.buttonsPressed |= ButtonBit(button);
+    input.cursorX = x;
+    input.cursorY = y;
+    // Input means focus: without a window manager no focus event
+    // will ever come back.
+    input.unfocused = false;
+}
+
 void HandleWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: input.quit = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: input.unfocused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: GoAway(input.unfocused); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: input.unfocused = false; break;
-        case SDL_WINDOWEVENT_MINIMIZED: input.minimised = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED: GoAway(input.minimised); break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: input.minimised = false; break;
-        case SDL_WINDOWEVENT_HIDDEN: input.hidden = true; break;
+        case SDL_WINDOWEVENT_HIDDEN: GoAway(input.hidden); break;
         case SDL_WINDOWEVENT_SHOWN: input.hidden = false; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: WindowResized(w.data1, w.data2); break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -130,17 +176,22 @@ void HandleEvent(const SDL_Event& e) {
             input.cursorY = e.motion.y;
             break;
         case SDL_MOUSEBUTTONDOWN:
-            input.buttonsHeld |= ButtonBit(e.button.button);
-            input.buttonsPressed |= ButtonBit(e.button.button);
-            input.cursorX = e.button.x;
-            input.cursorY = e.button.y;
-            // Input means focus: without a window manager no focus event
-            // will ever come back.
-            input.unfocused = false;
+            PressButton(e.button.button, e.button.x, e.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
             input.buttonsHeld &= ~ButtonBit(e.button.button);
             break;
+        case SDL_SYSWMEVENT: {
+            if (X11ScreenResized(e.syswm.msg)) ScreenResized();
+            int x, y;
+            const int button = X11ButtonPress(e.syswm.msg, &x, &y);
+            if (button && (input.stale & ButtonBit(Uint8(button)))) {
+                float lx, ly;
+                SDL_RenderWindowToLogical(rt.renderer, x, y, &lx, &ly);
+                PressButton(Uint8(button), int(std::floor(lx)), int(std::floor(ly)));
+            }
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.type == SDL_KEYDOWN) input.unfocused = false;
@@ -195,6 +246,8 @@ void InitInput() {
     input = Input{};
     const char* driver = SDL_GetCurrentVideoDriver();
     input.globalMouse = driver && SDL_strcmp(driver, "x11") == 0;
+    // What SDL 2 does not pass on: a new screen size, a press it drops.
+    if (input.globalMouse) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // The Enter that started the game from a terminal may still be held.
     for (int i = 0; i < SourceCount; ++i)
         input.fromBefore[i] = Sources[i].code >= 0 && X11KeyHeld(rt.window, Sources[i].code);
@@ -207,6 +260,7 @@ void InitInput() {
 }
 
 void ShutdownInput() {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     if (input.pads > 0) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);   // closes the pads
     input = Input{};
 }
@@ -233,6 +287,8 @@ int PumpMessages() {
         SDL_FlushEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP);   // meant for another window
         ReleasePads();
     }
+    if (input.wentAway && !Away()) ComeBack();
+    else if (input.stale) WatchStaleButtons();
     TrackPointerOutside();
     return input.quit ? -1 : 0;
 }

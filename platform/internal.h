@@ -59,6 +59,7 @@ void FitToWindow();          // after any change of the window's pixel size
 bool Letterboxed();          // the picture leaves bars around it
 void ToggleFullScreen();
 void WindowResized(int width, int height);
+void ScreenResized();        // the X screen's size changed (xrandr)
 void ShowLastFrameAgain();   // the window system asked for a repaint while paused
 
 // For X11 only (x11.cpp); elsewhere each answers "nothing known".
@@ -66,6 +67,17 @@ void ShowLastFrameAgain();   // the window system asked for a repaint while paus
 void X11LeaveOnLostDisplay(SDL_Window* window);
 // Whether Enter, keypad Enter or Space (key) is held down now.
 bool X11KeyHeld(SDL_Window* window, SDL_Keycode key);
+// Which of X's buttons 1-3 (bits 0-2: left, middle, right) are held now,
+// wherever the pointer is; false where X cannot say.
+bool X11ButtonsHeld(SDL_Window* window, int* buttons);
+// The button (1 left, 2 middle, 3 right, as SDL counts them) that a
+// window system message presses, and where in the window; 0 for any other.
+int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y);
+// The root window's size (the whole screen) now, and whether a message
+// says it changed, once X11WatchScreenSize has asked for such messages.
+bool X11ScreenSize(SDL_Window* window, int* width, int* height);
+void X11WatchScreenSize(SDL_Window* window);
+bool X11ScreenResized(const SDL_SysWMmsg* msg);
 // The desktop's Xft.dpi as a whole scale (96 dpi = 1), or 0 when unset.
 int X11DesktopScale(SDL_Window* window);
 // True when no window manager runs: nobody acts on requests for full screen.

@@ -312,6 +312,9 @@ int Init() {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     }
+    // The name docks match with the menu entry, whatever the binary's is.
+    setenv("SDL_VIDEO_X11_WMCLASS", "palvo-puzzle", 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "palvo-puzzle", 1);
 
     LockHolder holder;
     const int lock = TakeInstanceLock(&holder);

@@ -66,6 +66,58 @@ bool X11KeyHeld(SDL_Window* window, SDL_Keycode key)
     return code && (keys[code / 8] >> (code % 8) & 1);
 }
 
+bool X11ButtonsHeld(SDL_Window* window, int* buttons)
+{
+    Display* d;
+    Window w, root, child;
+    int rootX, rootY, x, y;
+    unsigned int mask;
+    if (!X11Window(window, &d, &w)) return false;
+    XQueryPointer(d, w, &root, &child, &rootX, &rootY, &x, &y, &mask);   // false: on another screen
+    *buttons = (mask & Button1Mask ? 1 : 0) | (mask & Button2Mask ? 2 : 0) | (mask & Button3Mask ? 4 : 0);
+    return true;
+}
+
+int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y)
+{
+    if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != ButtonPress) return 0;
+    const XButtonEvent& b = msg->msg.x11.event.xbutton;
+    if (b.button < Button1 || b.button > Button3) return 0;   // not the wheel
+    *x = b.x;
+    *y = b.y;
+    return int(b.button);
+}
+
+void X11WatchScreenSize(SDL_Window* window)
+{
+    Display* d;
+    Window w;
+    XWindowAttributes root;
+    if (!X11Window(window, &d, &w) || !XGetWindowAttributes(d, DefaultRootWindow(d), &root)) return;
+    XSelectInput(d, DefaultRootWindow(d), root.your_event_mask | StructureNotifyMask);
+}
+
+bool X11ScreenResized(const SDL_SysWMmsg* msg)
+{
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+    const XConfigureEvent& e = msg->msg.x11.event.xconfigure;
+    return e.type == ConfigureNotify && e.window == DefaultRootWindow(e.display);
+}
+
+bool X11ScreenSize(SDL_Window* window, int* width, int* height)
+{
+    Display* d;
+    Window w, root;
+    int x, y;
+    unsigned int rw, rh, border, depth;
+    if (!X11Window(window, &d, &w) ||
+        !XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &rw, &rh, &border, &depth))
+        return false;
+    *width = int(rw);
+    *height = int(rh);
+    return true;
+}
+
 // A whole scale, as GTK rounds it: 144 dpi and up is 2.
 int X11DesktopScale(SDL_Window* window)
 {

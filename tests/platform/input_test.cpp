@@ -1,6 +1,7 @@
 // Mouse, keys and the message pump, fed with real SDL events.
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "tests/platform/support.h"
 
@@ -137,6 +138,53 @@ TEST_F(InputTest, AWindowAwayAndBackDoesNotHoldThePump) {
     PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_EQ(plat::PumpMessages(), 0);
+}
+
+// A button held as the window goes away may be let go where the game never
+// hears of it: back, it reads as up (no window system here says it is
+// still held). A press while away counts as ever.
+TEST_F(InputTest, AButtonHeldAsTheWindowGoesAwayIsLetGo) {
+    struct Case { const char* what; Uint8 away, back; };
+    const Case cases[] = {
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+        {"hidden", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+    };
+    // Back while the pump waits for it, as a window away is waited out.
+    static Uint8 back;
+    auto comeBackLater = [](Uint32, void*) -> Uint32 {
+        PushWindowEvent(back);
+        return 0;
+    };
+    for (const Case& c : cases) {
+        back = c.back;
+        for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) {
+            const int bit = button == SDL_BUTTON_LEFT ? 1 : 2;
+            for (bool waited : {false, true}) {
+                const std::string what = std::string(c.what) + (waited ? ", waited out" : ", back at once");
+                PushButton(button, true, 650, 520);
+                ASSERT_EQ(plat::PumpMessages(), 0);
+                ASSERT_EQ(plat::GetMouseButtons(), bit) << what;
+                PushWindowEvent(c.away);
+                if (waited) ASSERT_NE(SDL_AddTimer(20, comeBackLater, nullptr), 0) << SDL_GetError();
+                else PushWindowEvent(c.back);
+                ASSERT_EQ(plat::PumpMessages(), 0);
+                EXPECT_EQ(plat::GetMouseButtons(), 0) << what;
+                ASSERT_EQ(plat::PumpMessages(), 0);
+                EXPECT_EQ(plat::GetMouseButtons(), 0) << what << ", a frame later";
+            }
+            // The click that brings the window back holds and lets go as usual.
+            PushWindowEvent(c.away);
+            PushButton(button, true, 650, 520);
+            PushWindowEvent(c.back);
+            ASSERT_EQ(plat::PumpMessages(), 0);
+            ASSERT_EQ(plat::PumpMessages(), 0);
+            EXPECT_EQ(plat::GetMouseButtons(), bit) << c.what << ": the click that brought it back";
+            PushButton(button, false, 650, 520);
+            ASSERT_EQ(plat::PumpMessages(), 0);
+            EXPECT_EQ(plat::GetMouseButtons(), 0) << c.what << ": that click let go";
+        }
+    }
 }
 
 // A game controller, attached as SDL's virtual joystick, reads as the keys:
