@@ -102,6 +102,7 @@ const char* Describe(LoadError error)
         case LoadError::TooLarge: return "too large";
         case LoadError::NotPng: return "not a PNG";
         case LoadError::DamagedPng: return "damaged PNG";
+        case LoadError::Changed: return "changed while it was being loaded";
         case LoadError::WrongSize: return "wrong size for its tiles";
         case LoadError::NotMp3: return "no playable MP3 audio";
         case LoadError::NoMemory: return "out of memory";
