@@ -176,6 +176,9 @@ LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes
         if (n <= 0) break;
         have += static_cast<size_t>(n);
     }
+    // Files of /proc report no size; one that cannot be read says so here.
+    uint8_t probe;
+    if (error == LoadError::None && size == 0 && read(fd, &probe, 1) < 0) error = LoadError::Unreadable;
     close(fd);
     bytes.size = have;
     return error;
