@@ -341,6 +341,7 @@ TEST_F(ImageTest, CompressedDataBeyondThePixelsIsNeverInflated) {
             EXPECT_EQ(said, "palvo-puzzle: " + path + ": damaged PNG\n");
             continue;
         }
+        EXPECT_GE(inflated, c.rows) << "inflate not counted";
         EXPECT_EQ(said, "");
         if (image < 0) {
             ADD_FAILURE() << "refused";
