@@ -189,9 +189,11 @@ void PngHeader(png_structp png, png_infop info)
     png_uint_32 w = 0, h = 0;
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
-    if (OverCaps(w, h)) r.error = LoadError::TooLarge;
-    if (r.wantWidth && (int(w) != r.wantWidth || int(h) != r.wantHeight)) r.error = LoadError::Changed;
-    if (r.error != LoadError::DamagedPng) png_error(png, "size");
+    const bool changed = r.wantWidth && (int(w) != r.wantWidth || int(h) != r.wantHeight);
+    if (changed || OverCaps(w, h)) {
+        r.error = changed ? LoadError::Changed : LoadError::TooLarge;
+        png_error(png, "size");
+    }
     r.width = w;
     r.height = h;
     r.interlaced = interlace != PNG_INTERLACE_NONE;
@@ -240,7 +242,7 @@ void PngReadAll(const uint8_t* data, size_t size, PngRead& r)
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, gamma, 2);
         png_set_progressive_read_fn(png, &r, PngHeader, PngRow, nullptr);
         png_process_data(png, info, const_cast<png_bytep>(data), size);
-        // Data that ends before the last row ends the reading quietly.
+        // Data that stops short of the last row ends the reading quietly.
         if (r.lastRow) r.error = LoadError::None;
     }
     if (r.error != LoadError::None) r.pixels.reset();
