@@ -102,6 +102,7 @@ const char* Describe(LoadError error)
         case LoadError::TooLarge: return "too large";
         case LoadError::NotPng: return "not a PNG";
         case LoadError::DamagedPng: return "damaged PNG";
+        case LoadError::Changed: return "changed while it was being loaded";
         case LoadError::WrongSize: return "wrong size for its tiles";
         case LoadError::NotMp3: return "no playable MP3 audio";
         case LoadError::NoMemory: return "out of memory";
@@ -175,6 +176,9 @@ LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes
         if (n <= 0) break;
         have += static_cast<size_t>(n);
     }
+    // Files of /proc report no size; one that cannot be read says so here.
+    uint8_t probe;
+    if (error == LoadError::None && size == 0 && read(fd, &probe, 1) < 0) error = LoadError::Unreadable;
     close(fd);
     bytes.size = have;
     return error;

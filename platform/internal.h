@@ -106,6 +106,7 @@ enum class LoadError {
     TooLarge,      // over the caps, refused before decoding
     NotPng,
     DamagedPng,
+    Changed,       // not the picture checked a moment before
     WrongSize,     // its tiles do not fit it
     NotMp3,
     NoMemory,

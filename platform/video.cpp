@@ -94,10 +94,40 @@ bool OverCaps(uint32_t w, uint32_t h)
     return w > MaxImageSide || h > MaxImageSide || uint64_t{w} * h > MaxImagePixels;
 }
 
+// The most image data an encoder can need for the rows a header promises:
+// deflate's stored blocks add 5 bytes in 65535, a fixed Huffman code one
+// bit in eight, a flush a few bytes a row. 0 for a header libpng refuses.
+uint64_t MaxImageData(const uint8_t* ihdr)
+{
+    const uint32_t w = BigEndian32(ihdr), h = BigEndian32(ihdr + 4);
+    const uint8_t depth = ihdr[8], colour = ihdr[9], interlace = ihdr[12];
+    const int channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+    const bool depthFits = colour == 0 ? depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16
+                         : colour == 3 ? depth == 1 || depth == 2 || depth == 4 || depth == 8
+                         : depth == 8 || depth == 16;
+    if (!channels || !depthFits || interlace > 1) return 0;
+    // Each Adam7 pass: where it starts and its step, across and down.
+    static const uint8_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const uint8_t whole[4] = {0, 0, 1, 1};
+    uint64_t raw = 0, rows = 0;
+    for (int i = 0; i < (interlace ? 7 : 1); ++i) {
+        const uint8_t* p = interlace ? passes[i] : whole;
+        const uint64_t pw = w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0;
+        const uint64_t ph = h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0;
+        if (pw && ph) {
+            raw += ph * (1 + (pw * channels * depth + 7) / 8);
+            rows += ph;
+        }
+    }
+    return raw + raw / 8 + 16 * rows + 4096;
+}
+
 // Reads only the header and each chunk's length, and the pixels when they
 // are decoded: reading every picture whole first made the first frame
 // 15-20 ms later. Every chunk up to IEND must fit in the file, so a file
-// cut short (the common breakage) is refused here, not at its first draw.
+// cut short (the common breakage) is refused here, not at its first draw,
+// and so is image data past what the rows can need.
 LoadError CheckPng(const std::string& file, int* width, int* height)
 {
     LoadError error;
@@ -108,6 +138,7 @@ LoadError CheckPng(const std::string& file, int* width, int* height)
     const ssize_t n = pread(fd, head, sizeof head, 0);
     bool whole = false;
     size_t at = 8;
+    uint64_t imageData = 0;
     // Encoders write a few large chunks; a file of millions of tiny ones
     // would cost a read each.
     for (int chunks = 0; n == sizeof head && !whole && at + 12 <= size && chunks < 65536; ++chunks) {
@@ -115,51 +146,135 @@ LoadError CheckPng(const std::string& file, int* width, int* height)
         const uint32_t length = BigEndian32(chunk);
         if (length > size - at - 12) break;
         whole = std::equal(chunk + 4, chunk + 8, "IEND");
+        if (std::equal(chunk + 4, chunk + 8, "IDAT")) imageData += length;
         at += 12 + size_t{length};
     }
     close(fd);
+    // A file that reports no size and fails to read (/proc/self/mem).
+    if (n < 0) return LoadError::Unreadable;
     if (n < 8 || !std::equal(Signature, Signature + 8, head)) return LoadError::NotPng;
     if (n < 33 || !std::equal(head + 12, head + 16, "IHDR") || !whole) return LoadError::DamagedPng;
     const uint32_t w = BigEndian32(head + 16), h = BigEndian32(head + 20);
     if (w == 0 || h == 0) return LoadError::DamagedPng;
     if (OverCaps(w, h)) return LoadError::TooLarge;
+    if (imageData > MaxImageData(head + 16)) return LoadError::DamagedPng;
     *width = int(w);
     *height = int(h);
     return LoadError::None;
 }
 
-// libpng's simplified reader reports errors to us instead of printing them.
-struct Png {
-    png_image image{};
+// libpng's progressive reader, given the whole file: it stops inflating at
+// the last row, where its simplified reader inflates on to the end of the
+// data, and the chunks read here are only those that change the pixels, so
+// compressed text and profiles are passed over unread.
+struct PngRead {
+    int wantWidth = 0, wantHeight = 0;   // 0: any size within the caps
+    LoadError error = LoadError::DamagedPng;
+    uint32_t width = 0, height = 0;
     bool ownAlpha = false;   // alpha channel or tRNS: then black is not keyed
-    ~Png() { png_image_free(&image); }
+    bool interlaced = false, lastRow = false;
+    std::unique_ptr<uint32_t[]> pixels;
 };
 
-bool OpenPng(const uint8_t* data, size_t size, Png& png)
+void PngFailed(png_structp png, png_const_charp)
 {
-    png.image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png.image, data, size)) return false;
-    png.ownAlpha = png.image.format & PNG_FORMAT_FLAG_ALPHA;
-    png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;   // as other viewers show them
-    png.image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    return true;
+    png_longjmp(png, 1);
+}
+
+void PngWarned(png_structp, png_const_charp) {}
+
+void PngHeader(png_structp png, png_infop info)
+{
+    PngRead& r = *static_cast<PngRead*>(png_get_progressive_ptr(png));
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+    const bool changed = r.wantWidth && (int(w) != r.wantWidth || int(h) != r.wantHeight);
+    if (changed || OverCaps(w, h)) {
+        r.error = changed ? LoadError::Changed : LoadError::TooLarge;
+        png_error(png, "size");
+    }
+    r.width = w;
+    r.height = h;
+    r.interlaced = interlace != PNG_INTERLACE_NONE;
+    r.ownAlpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    // 8-bit sRGB, as the simplified reader gives it: a 16-bit picture is
+    // taken as sRGB too, as other viewers show them.
+    png_set_expand(png);
+    if (!(colour & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (depth == 16) png_set_scale_16(png);
+    const bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;   // 0xAARRGGBB is BGRA in memory
+    if (!r.ownAlpha) png_set_add_alpha(png, 0xff, little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    else if (!little) png_set_swap_alpha(png);
+    if (little) png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    r.pixels.reset(new (std::nothrow) uint32_t[size_t{w} * h]);
+    if (!r.pixels) {
+        r.error = LoadError::NoMemory;
+        png_error(png, "memory");
+    }
+}
+
+void PngRow(png_structp png, png_bytep row, png_uint_32 y, int pass)
+{
+    PngRead& r = *static_cast<PngRead*>(png_get_progressive_ptr(png));
+    if (!r.pixels || y >= r.height) return;
+    png_progressive_combine_row(png, reinterpret_cast<png_bytep>(r.pixels.get() + size_t{y} * r.width), row);
+    // The last call of the last pass, with or without new pixels for it.
+    if (y == r.height - 1 && (!r.interlaced || pass == 6)) r.lastRow = true;
+}
+
+void PngReadAll(const uint8_t* data, size_t size, PngRead& r)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        r.error = LoadError::NoMemory;
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return;
+    }
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        // All that changes pixels: PLTE and tRNS are always read, then gamma.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        static const png_byte gamma[] = {'g', 'A', 'M', 'A', 0, 's', 'R', 'G', 'B', 0};
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, gamma, 2);
+        png_set_progressive_read_fn(png, &r, PngHeader, PngRow, nullptr);
+        png_process_data(png, info, const_cast<png_bytep>(data), size);
+        // Data that stops short of the last row ends the reading quietly.
+        if (r.lastRow) r.error = LoadError::None;
+    }
+    if (r.error != LoadError::None) r.pixels.reset();
+    png_destroy_read_struct(&png, &info, nullptr);
 }
 
 // 0xAARRGGBB with the transparency rule applied once: without alpha of its
-// own, exact black (by colour, never by palette index) gets alpha 0.
-std::unique_ptr<uint32_t[]> Decode(Png& png, bool* seeThrough, LoadError* error)
+// own, exact black (by colour, never by palette index) gets alpha 0. A
+// picture not the size it was checked at has changed since.
+std::unique_ptr<uint32_t[]> Decode(const uint8_t* data, size_t size, int wantWidth, int wantHeight,
+                                   bool* seeThrough, LoadError* error, int* width = nullptr,
+                                   int* height = nullptr)
 {
-    const size_t count = size_t{png.image.width} * png.image.height;
-    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
-    *error = !pixels ? LoadError::NoMemory
-           : !png_image_finish_read(&png.image, nullptr, pixels.get(), 0, nullptr)
-               ? LoadError::DamagedPng : LoadError::None;
+    PngRead r;
+    r.wantWidth = wantWidth;
+    r.wantHeight = wantHeight;
+    if (size < 8 || !std::equal(Signature, Signature + 8, data)) {
+        *error = LoadError::NotPng;
+        return nullptr;
+    }
+    PngReadAll(data, size, r);
+    *error = r.error;
     if (*error != LoadError::None) return nullptr;
+    const size_t count = size_t{r.width} * r.height;
+    std::unique_ptr<uint32_t[]> pixels = std::move(r.pixels);
     *seeThrough = false;
     for (size_t i = 0; i < count; ++i) {
-        if (!png.ownAlpha && pixels[i] == 0xFF000000u) pixels[i] = 0;
+        if (!r.ownAlpha && pixels[i] == 0xFF000000u) pixels[i] = 0;
         if (pixels[i] < 0xFF000000u) *seeThrough = true;
     }
+    if (width) *width = int(r.width);
+    if (height) *height = int(r.height);
     return pixels;
 }
 
@@ -216,19 +331,14 @@ bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
 bool Resolve(Texture& t)
 {
     while (t.state == Texture::State::Checked) {
-        Png png;
         Bytes bytes;
         bool seeThrough = false;
         std::unique_ptr<uint32_t[]> pixels;
         LoadError error = ReadRegularFile(t.file, MaxPngBytes, bytes);
         // Damage inside the data shows only now, and the file may have
         // changed since its check: it must still be the size checked.
-        if (error == LoadError::None) {
-            error = LoadError::DamagedPng;
-            if (OpenPng(bytes.data.get(), bytes.size, png) && int(png.image.width) == t.width &&
-                int(png.image.height) == t.height)
-                pixels = Decode(png, &seeThrough, &error);
-        }
+        if (error == LoadError::None)
+            pixels = Decode(bytes.data.get(), bytes.size, t.width, t.height, &seeThrough, &error);
         if (error == LoadError::None) {
             t.seeThrough = seeThrough;
             t.texture = Upload(pixels.get(), t.width, t.height,
@@ -369,12 +479,11 @@ void FinishLoading()
     }
     SDL_PumpEvents();
     // Task bars pick the icon up whenever it comes.
-    Png icon;
     bool seeThrough = false;
     LoadError error;
-    std::unique_ptr<uint32_t[]> pixels;
-    if (OpenPng(kEmbedded, sizeof kEmbedded, icon) && (pixels = Decode(icon, &seeThrough, &error))) {
-        const int w = int(icon.image.width), h = int(icon.image.height);
+    int w = 0, h = 0;
+    if (const std::unique_ptr<uint32_t[]> pixels =
+            Decode(kEmbedded, sizeof kEmbedded, 0, 0, &seeThrough, &error, &w, &h)) {
         if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
                 pixels.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888)) {
             SDL_SetWindowIcon(rt.window, surface);

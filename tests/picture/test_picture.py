@@ -64,6 +64,23 @@ def png_bytes(width, height, depth, colour_type, row, extra=b"", rows=None, idat
 BROKEN_ZLIB = b"\x78\x9c" + b"\xff" * 64
 
 
+def with_chunks(png, chunk, count):
+    """png with count copies of chunk before its first IDAT."""
+    at = png.index(b"IDAT") - 4
+    return png[:at] + chunk * count + png[at:]
+
+
+def jpeg_of_scans(scans):
+    """A progressive JPEG of 800 x 600 sent in `scans` scans: its last
+    scan (with the Huffman table before it) said again and again."""
+    buf = io.BytesIO()
+    Image.new("RGB", (800, 600), YELLOW).save(buf, "JPEG", progressive=True, quality=90)
+    data = buf.getvalue()
+    last_table, last_scan = data.rindex(b"\xff\xc4"), data.rindex(b"\xff\xda")
+    assert last_table < last_scan and data.count(b"\xff\xda") == 10
+    return data[:-2] + data[last_table:-2] * (scans - 10) + data[-2:]
+
+
 def near(colour, want, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
 
@@ -249,14 +266,16 @@ class MakesWhatTheGameReads(ToolCase):
             self.assertEqual(out.getpixel((280, 200)), (0, 0, 1))
             self.assertEqual(out.getpixel((20, 20)), (90, 140, 200))
 
-    def test_webp_and_16_bit_grey_png_are_read(self):
-        cases = [
+    def test_webp_16_bit_grey_png_and_progressive_jpeg_are_read(self):
+        cases = [  # name, the photo (or its bytes), how it is saved, its colour out
             ("photo.webp", Image.new("RGB", (1200, 900), YELLOW), {"quality": 90}, YELLOW),
             ("grey16.png", Image.new("I;16", (1200, 900), 0x8000), {}, (128, 128, 128)),
+            ("100 scans.jpg", jpeg_of_scans(100), None, YELLOW),   # the most that is read
         ]
         for name, im, save, want in cases:
             with self.subTest(name=name):
-                with Image.open(self.make(self.photo(name, im, **save), 6)) as out:
+                photo = self.file(name, im) if save is None else self.photo(name, im, **save)
+                with Image.open(self.make(photo, 6)) as out:
                     self.assertEqual(out.size, (560, 400))
                     self.assertTrue(near(out.getpixel((280, 200)), want, 8), out.getpixel((280, 200)))
 
@@ -296,13 +315,14 @@ class MakesWhatTheGameReads(ToolCase):
         buf = io.BytesIO()
         stored.save(buf, "JPEG", quality=95)
         orientation_6 = struct.pack("<HHI4s", 0x0112, 3, 1, struct.pack("<H", 6) + b"\0\0")
-        cases = [  # entries before the cut, lines on stderr, turned upright?
-            (orientation_6, 0, True),
-            (b"", 1, False),
+        head = b"Exif\0\0II*\0" + struct.pack("<IH", 8, 3)
+        cases = [  # the EXIF block, lines on stderr, turned upright?
+            (head + orientation_6, 0, True),
+            (head, 1, False),
+            (head[:10], 1, False),   # ends in the TIFF header: Pillow cannot even open it
         ]
-        for entries, lines, turned in cases:
-            with self.subTest(orientation_read=turned):
-                exif = b"Exif\0\0II*\0" + struct.pack("<IH", 8, 3) + entries
+        for exif, lines, turned in cases:
+            with self.subTest(exif=exif):
                 app1 = b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif
                 photo = self.file("cut-exif.jpg", buf.getvalue()[:2] + app1 + buf.getvalue()[2:])
                 r = self.run_tool(photo, "1")
@@ -365,6 +385,11 @@ class Errors(ToolCase):
                               for name, w, h in (("huge.png", 13000, 13000),
                                                  ("over.png", 8001, 6250),
                                                  ("at-cap.png", 8000, 6250))]
+        # Under the pixel cap, but converting them would take a gigabyte.
+        rgba16, la8, grey16 = [self.file(name, png_bytes(7070, 7070, depth, kind, b"", idat=BROKEN_ZLIB))
+                               for name, depth, kind in (("rgba16.png", 16, 6), ("la8.png", 8, 4),
+                                                         ("grey16.png", 16, 0))]
+        scans = self.file("scans.jpg", jpeg_of_scans(101))
         # Unreadable even for root: a folder and a dangling link.
         cases = [  # args, exit status, words the message must hold
             ([self.tmp, "3"], 1, ["cannot read", self.tmp]),
@@ -378,6 +403,10 @@ class Errors(ToolCase):
             ([huge, "3"], 1, ["too large", "50 megapixels"]),
             ([over, "3"], 1, ["too large", "8001 x 6250", "50 megapixels"]),
             ([at_cap, "3"], 1, ["damaged"]),   # not refused for its size
+            ([rgba16, "3"], 1, ["too large", "7070 x 7070 pixels with transparency", "999 MB"]),
+            ([la8, "3"], 1, ["too large", "with transparency", "400 MB"]),
+            ([grey16, "3"], 1, ["too large", "of 16-bit grey", "599 MB"]),
+            ([scans, "3"], 1, ["more than 100 scans"]),
             ([good, "0"], 2, ["slot must be a number from 1 to 6"]),
             ([good, "7"], 2, ["slot must be a number from 1 to 6"]),
             ([good, "x"], 2, ["slot must be a number from 1 to 6"]),
@@ -514,6 +543,15 @@ class Folders(ToolCase):
         jpeg = io.BytesIO()
         Image.new("RGB", (560, 400)).save(jpeg, "JPEG")
         elsewhere = self.file("elsewhere.png", good)
+        # Files small on disk that inflate to far more: the game passes over
+        # text and profiles unread and stops at the last row, so it loads
+        # them, but refuses image data past what the rows can need.
+        text = zlib.compress(bytes(2 << 20), 9)
+        profile = (struct.pack(">I", 4 << 20) + b"\0" * 4 + b"\x02\x10\0\0mntrRGB XYZ " + b"\0" * 12
+                   + b"acsp" + b"\0" * 28 + bytes.fromhex("0000f6d6000100000000d32d") + bytes(4 << 20))[:4 << 20]
+        rows = (b"\0" + bytes(560 * 3)) * 400
+        trailing = png_bytes(560, 400, 8, 2, b"", idat=zlib.compress(rows + bytes(64 << 20), 9))
+        too_much = png_bytes(560, 400, 8, 2, b"", idat=zlib.compress(rows + os.urandom(1 << 20), 9))
         will_not_load = "yours, but it will not load (%s"
         tiles_differ = "yours, but its tiles will not match the picture (%s"
         cases = [  # slot, the file (bytes, or made at the path), what its line says
@@ -540,6 +578,12 @@ class Folders(ToolCase):
             (3, os.mkdir, will_not_load % "not a regular file"),
             (3, lambda path: os.symlink(elsewhere + ".gone", path), will_not_load % "not found"),
             (3, lambda path: os.symlink(elsewhere, path), None),
+            (3, lambda path: os.symlink("/proc/self/mem", path), will_not_load % "cannot be read"),
+            (3, with_chunks(good, png_chunk(b"zTXt", b"Comment\0\0" + text), 16), None),
+            (3, with_chunks(good, png_chunk(b"iTXt", b"Comment\0\1\0\0\0" + text), 16), None),
+            (3, with_chunks(good, png_chunk(b"iCCP", b"icc\0\0" + zlib.compress(profile, 9)), 1), None),
+            (3, trailing, None),
+            (3, too_much, will_not_load % "damaged PNG"),
         ]
         os.makedirs(self.folder)
         for case, (slot, data, says) in enumerate(cases):
@@ -616,6 +660,17 @@ class Output(ToolCase):
                     os.close(write)
                 self.assertEqual(r.stderr, b"")
                 self.assertEqual(r.returncode, -signal.SIGPIPE)
+
+    def test_a_full_disk_gets_one_line(self):
+        photo = self.photo("p.png", Image.new("RGB", (560, 400), YELLOW))
+        for args in (["--list"], ["--help"], ["--restore", "3"], [photo, "3"]):
+            with self.subTest(args=args):
+                with open("/dev/full", "w") as full:
+                    r = subprocess.run([TOOL, *args], env=self.env, cwd=self.tmp, stdout=full,
+                                       stderr=subprocess.PIPE, universal_newlines=True, timeout=60)
+                self.assertEqual(r.stderr, "palvo-puzzle-picture: cannot write the output: "
+                                           "No space left on device\n")
+                self.assertEqual(r.returncode, 1)
 
     def test_control_characters_in_names_are_shown_escaped(self):
         # ESC, newline, DEL, tab, another C0, a C1 (CSI), a byte that is not

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "tests/platform/support.h"
+#include "tests/support/inflate_count.h"
 
 using namespace palvo_test;
 using hand::PresentedPixel;
@@ -268,6 +269,90 @@ TEST_F(ImageTest, BrokenOrHugeFilesAreRefused) {
     EXPECT_EQ(plat::LoadImage(dir.Path().c_str()), plat::NoHandle) << "a folder";
     EXPECT_EQ(plat::LoadImage(nullptr), plat::NoHandle);
     EXPECT_GE(plat::LoadImage(good.c_str()), 0) << "the untouched file still loads";
+}
+
+// Files small on disk that inflate to far more: compressed text, a colour
+// profile, zeros after the last row. Each loads or is refused having
+// inflated no more than its rows; a decode that inflates them all would take
+// seconds (up to 8 MB a text chunk, gigabytes after the rows).
+TEST_F(ImageTest, CompressedDataBeyondThePixelsIsNeverInflated) {
+    const int w = 12, h = 10;
+    std::vector<uint32_t> rgba;
+    for (uint32_t p : CodedPixels(w, h)) rgba.push_back(p << 8 | p >> 24);
+    const testpng::Image coded{w, h, rgba};
+    const std::vector<uint8_t> good = testpng::Encode(coded);
+    const size_t rows = testpng::Rows(coded).size();
+    // `count` chunks of `type`: a header, then compressed data.
+    auto withChunks = [&](const char* type, const std::string& head, const std::vector<uint8_t>& zlib,
+                          int count) {
+        std::vector<uint8_t> data(head.begin(), head.end());
+        data.insert(data.end(), zlib.begin(), zlib.end());
+        return testpng::WithChunks(good, testpng::Chunk(type, data), count);
+    };
+    const std::vector<uint8_t> text = testpng::ZlibWithZeros({}, 2 << 20);
+    // A profile header libpng accepts, so it inflates the rest: size, class,
+    // colour space, connection space, signature, D50 white, no tags.
+    std::vector<uint8_t> profile(132, 0);
+    const uint32_t profileSize = 4 << 20;
+    for (int i = 0; i < 4; ++i) profile[i] = uint8_t(profileSize >> (24 - 8 * i));
+    std::copy_n("\x02\x10\0\0mntrRGB XYZ ", 16, profile.begin() + 8);
+    std::copy_n("acsp", 4, profile.begin() + 36);
+    const uint8_t d50[12] = {0, 0, 0xf6, 0xd6, 0, 1, 0, 0, 0, 0, 0xd3, 0x2d};
+    std::copy(d50, d50 + 12, profile.begin() + 68);
+    // All zero, filter bytes too: a large picture whose rows take little room,
+    // leaving the room its size allows for zeros after them.
+    const testpng::Image clear = testpng::Filled(1024, 1024, 0);
+    const size_t clearRows = testpng::Rows(clear).size();
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+        size_t rows, row;   // bytes of the picture's rows, and of one
+        bool loads;         // else refused, unread
+    };
+    const Case cases[] = {
+        {"16 zTXt chunks of 2 MB", withChunks("zTXt", std::string("Comment\0\0", 9), text, 16), rows, rows / h,
+         true},
+        {"16 iTXt chunks of 2 MB", withChunks("iTXt", std::string("Comment\0\1\0\0\0", 12), text, 16), rows,
+         rows / h, true},
+        {"a 4 MB colour profile",
+         withChunks("iCCP", std::string("icc\0\0", 5), testpng::ZlibWithZeros(profile, profileSize - 132), 1),
+         rows, rows / h, true},
+        {"500 MB of zeros after the rows",
+         testpng::WithImageData(testpng::Encode(clear), testpng::ZlibWithZeros({}, clearRows + (uint64_t{500} << 20))),
+         clearRows, clearRows / 1024, true},
+        {"more image data than its rows can need",
+         testpng::WithImageData(good, testpng::ZlibWithZeros(testpng::Rows(coded), 16 << 20)), rows, rows / h, false},
+    };
+    Frame([] {});   // the first frame is out: a load decodes at once
+    inflate_count::limit = 64 << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File(std::string(c.what) + ".png");
+        WriteBytes(path, c.png);
+        inflate_count::bytes = 0;
+        plat::Handle image = plat::NoHandle;
+        const std::string said = testfiles::CaptureStderr([&] { image = plat::LoadImage(path.c_str()); });
+        const uint64_t inflated = inflate_count::bytes;
+        // Data going on past the last row shows in one row more.
+        EXPECT_LE(inflated, c.loads ? c.rows + c.row : 0);
+        if (!c.loads) {
+            EXPECT_EQ(image, plat::NoHandle);
+            EXPECT_EQ(said, "palvo-puzzle: " + path + ": damaged PNG\n");
+            continue;
+        }
+        EXPECT_GE(inflated, c.rows) << "inflate not counted";
+        EXPECT_EQ(said, "");
+        if (image < 0) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
+        if (c.rows != rows) continue;
+        Frame([&] { plat::DrawImage(0, 0, image, true); });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(PresentedPixel(x, y), Rgb(Coded(x, y))) << x << "," << y;
+    }
+    inflate_count::limit = ~uint64_t{0};
 }
 
 }  // namespace

@@ -115,7 +115,10 @@ TEST_F(FallbackTest, ACopyThatFailsToDecodePassesOnToTheNextFolders) {
          "palvo-puzzle: " + userCopy + ": damaged PNG\npalvo-puzzle: sozai/p.png: damaged PNG\n"},
         // Decoded as it now claims to be, it would ask for 40 GB.
         {"replaced after its load by one claiming another size", false, false, false, Other >> 8,
-         "palvo-puzzle: " + userCopy + ": damaged PNG\n", huge},
+         "palvo-puzzle: " + userCopy + ": changed while it was being loaded\n", huge},
+        {"replaced after its load by a good picture of another size", false, false, false, Other >> 8,
+         "palvo-puzzle: " + userCopy + ": changed while it was being loaded\n",
+         testpng::Encode(testpng::Filled(30, 40, Good))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -66,9 +66,10 @@ protected:
 
 // A FIFO, a folder, a device or a socket where an asset should be: each
 // fails at once like a broken file, never waiting for a writer that does
-// not come.
+// not come. A file of /proc that fails to read is called what it is.
 TEST_F(HardeningTest, OnlyRegularFilesAreRead)
 {
+    fs::create_symlink("/proc/self/mem", File("memory"));
     ASSERT_EQ(mkfifo(File("fifo").c_str(), 0600), 0);
     fs::create_directory(File("folder"));
     fs::create_symlink("/dev/zero", File("device"));
@@ -78,7 +79,7 @@ TEST_F(HardeningTest, OnlyRegularFilesAreRead)
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", File("socket").c_str());
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    for (const char* name : {"fifo", "folder", "device", "socket"}) {
+    for (const char* name : {"fifo", "folder", "device", "socket", "memory"}) {
         const std::string path = File(name);
         plat::Handle tiles[16];
         plat::Handle image = 0, sound = 0;
@@ -91,7 +92,8 @@ TEST_F(HardeningTest, OnlyRegularFilesAreRead)
         EXPECT_EQ(image, plat::NoHandle) << name;
         EXPECT_EQ(tiled, -1) << name;
         EXPECT_EQ(sound, plat::NoHandle) << name;
-        const std::string line = "palvo-puzzle: " + path + ": not a regular file\n";
+        const std::string line = "palvo-puzzle: " + path +
+                                 (name == std::string("memory") ? ": cannot be read\n" : ": not a regular file\n");
         // One line for the picture (its tiles are not tried again), one for the music.
         EXPECT_EQ(printed, line + line) << name;
     }

@@ -72,9 +72,11 @@ Image Filled(int width, int height, uint32_t rgba)
     return image;
 }
 
-std::vector<uint8_t> Encode(const Image& image, Kind kind)
+namespace {
+
+// The rows (filter byte 0, then the pixels) and, for a palette, its colours.
+std::vector<uint8_t> RawRows(const Image& image, Kind kind, std::vector<uint32_t>& palette)
 {
-    std::vector<uint32_t> palette;   // 0xRRGGBB
     std::vector<uint8_t> raw;
     for (int y = 0; y < image.height; y++) {
         raw.push_back(0);   // filter: none
@@ -92,6 +94,66 @@ std::vector<uint8_t> Encode(const Image& image, Kind kind)
             if (kind == Kind::Rgba) raw.push_back(uint8_t(p));
         }
     }
+    return raw;
+}
+
+uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t n)
+{
+    uint32_t a = adler & 0xffff, b = adler >> 16;
+    for (size_t i = 0; i < n; i++) {
+        a = (a + data[i]) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+// Deflate's bits, least significant first; Huffman codes go in from their
+// most significant bit.
+struct Bits {
+    std::vector<uint8_t> out;
+    uint32_t buffer = 0;
+    int count = 0;
+    void Put(uint32_t value, int n)
+    {
+        buffer |= value << count;
+        count += n;
+        while (count >= 8) {
+            out.push_back(uint8_t(buffer));
+            buffer >>= 8;
+            count -= 8;
+        }
+    }
+    void Code(uint32_t code, int n)
+    {
+        for (int i = n - 1; i >= 0; i--) Put((code >> i) & 1, 1);
+    }
+    void Flush()
+    {
+        if (count) out.push_back(uint8_t(buffer));
+        buffer = 0;
+        count = 0;
+    }
+};
+
+}  // namespace
+
+std::vector<uint8_t> Rows(const Image& image, Kind kind)
+{
+    std::vector<uint32_t> palette;
+    return RawRows(image, kind, palette);
+}
+
+std::vector<uint8_t> Chunk(const char type[4], const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out;
+    Chunk(out, type, data);
+    return out;
+}
+
+std::vector<uint8_t> Encode(const Image& image, Kind kind)
+{
+    std::vector<uint32_t> palette;   // 0xRRGGBB
+    const std::vector<uint8_t> raw = RawRows(image, kind, palette);
     if (palette.size() > 256) return {};
 
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -124,6 +186,69 @@ std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> png, uint32_t width, uint
     Put32(&png[20], height);
     Put32(&png[29], Crc32(&png[12], 17));   // "IHDR" and its 13 data bytes
     return png;
+}
+
+
+std::vector<uint8_t> ZlibWithZeros(const std::vector<uint8_t>& data, uint64_t zeros)
+{
+    Bits bits;
+    bits.out = {0x78, 0x01};
+    // The data in stored blocks, none of them final.
+    for (size_t pos = 0; pos < data.size(); pos += 65535) {
+        const size_t len = std::min<size_t>(65535, data.size() - pos);
+        bits.out.insert(bits.out.end(), {0, uint8_t(len), uint8_t(len >> 8), uint8_t(~len), uint8_t(~len >> 8)});
+        bits.out.insert(bits.out.end(), data.begin() + long(pos), data.begin() + long(pos + len));
+    }
+    // One final fixed Huffman block: a literal 0, then copies of the byte
+    // before, 258 at a time (length code 285, distance code 0).
+    bits.Put(1, 1);
+    bits.Put(1, 2);
+    uint64_t left = zeros;
+    if (left > 0) {
+        bits.Code(0x30, 8);
+        left--;
+    }
+    for (; left >= 258; left -= 258) {
+        bits.Code(0xc5, 8);
+        bits.Code(0, 5);
+    }
+    for (; left > 0; left--) bits.Code(0x30, 8);
+    bits.Code(0, 7);   // end of block
+    bits.Flush();
+    uint32_t adler = Adler32(1, data.data(), data.size());
+    // n zeros leave the first sum and add n times it to the second.
+    const uint32_t a = adler & 0xffff, b = uint32_t(((adler >> 16) + zeros % 65521 * a) % 65521);
+    Put32(bits.out, (b << 16) | a);
+    return bits.out;
+}
+
+std::vector<uint8_t> WithChunks(std::vector<uint8_t> png, const std::vector<uint8_t>& chunk, int count)
+{
+    const uint8_t idat[] = {'I', 'D', 'A', 'T'};
+    auto at = std::search(png.begin(), png.end(), idat, idat + 4);
+    if (at == png.end() || at - png.begin() < 4) return png;
+    at -= 4;   // its length
+    std::vector<uint8_t> chunks;
+    for (int i = 0; i < count; i++) chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+    png.insert(at, chunks.begin(), chunks.end());
+    return png;
+}
+
+std::vector<uint8_t> WithImageData(const std::vector<uint8_t>& png, const std::vector<uint8_t>& zlib)
+{
+    std::vector<uint8_t> out(png.begin(), png.begin() + std::min<long>(8, long(png.size())));
+    bool written = false;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 |
+                                uint32_t(png[at + 2]) << 8 | png[at + 3];
+        const size_t end = std::min(png.size(), at + 12 + size_t(length));
+        const bool isIdat = std::equal(png.begin() + long(at + 4), png.begin() + long(at + 8), "IDAT");
+        if (isIdat && !written) Chunk(out, "IDAT", zlib);
+        if (!isIdat) out.insert(out.end(), png.begin() + long(at), png.begin() + long(end));
+        written = written || isIdat;
+        at = end;
+    }
+    return out;
 }
 
 }  // namespace testpng

@@ -32,4 +32,17 @@ uint32_t Crc32(const uint8_t* data, size_t n);
 // made right again, so only the size is a lie.
 std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> png, uint32_t width, uint32_t height);
 
+// For decompression bombs: a file small on disk that inflates to much.
+// The rows Encode compresses, each with its filter byte.
+std::vector<uint8_t> Rows(const Image& image, Kind kind = Kind::Rgba);
+// A zlib stream of data and then `zeros` zero bytes, the zeros at about
+// 160 to 1 (runs of fixed Huffman codes).
+std::vector<uint8_t> ZlibWithZeros(const std::vector<uint8_t>& data, uint64_t zeros);
+// One chunk, length and checksum included.
+std::vector<uint8_t> Chunk(const char type[4], const std::vector<uint8_t>& data);
+// The PNG with `count` copies of chunk inserted before its first IDAT.
+std::vector<uint8_t> WithChunks(std::vector<uint8_t> png, const std::vector<uint8_t>& chunk, int count);
+// The PNG with its image data replaced by one IDAT holding zlib.
+std::vector<uint8_t> WithImageData(const std::vector<uint8_t>& png, const std::vector<uint8_t>& zlib);
+
 }  // namespace testpng
