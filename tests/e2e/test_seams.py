@@ -65,12 +65,12 @@ def fitted_board(binary, source, assets, screen, env_extra, what):
         game = s.start_game(binary, cwd=source, env=env)
 
         # The window takes its final size once the frame is known.
-        def settled():
-            before = client_geometry(game)
-            time.sleep(0.3)
-            return client_geometry(game) == before and before[3] < sh and \
-                before[2] * HEIGHT == before[3] * WIDTH
-        wait_until("the window fitted to %dx%d" % screen, settled, timeout=8)
+        def as_large_as_fits():
+            values = s.run(["xprop", "-id", game.wid, "_NET_FRAME_EXTENTS"], check=False)
+            frame = values.partition("=")[2].split(",")
+            return len(frame) == 4 and \
+                client_geometry(game)[3] + int(frame[2]) + int(frame[3]) >= 0.98 * sh
+        wait_until("the window as large as fits %dx%d" % screen, as_large_as_fits, timeout=8)
         x, y, w, h = client_geometry(game)
         scale = Fraction(w, WIDTH)
         check(scale.denominator != 1, "%s: window %dx%d is a whole scale; the case proves nothing"
@@ -114,7 +114,7 @@ CASES = {
 
 
 def test():
-    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo", "openbox")
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo", "xprop", "openbox")
     binary, source = sys.argv[1], sys.argv[2]
     assets = Assets(os.path.join(source, "sozai"))
     for name in sys.argv[3:] or CASES:
