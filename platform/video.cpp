@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
@@ -432,16 +433,36 @@ Texture* Prepare(Handle handle, SDL_Rect* source)
     return &t;
 }
 
+// At a fractional scale SDL rounds a rectangle's corner and its size each
+// on their own, so two tiles side by side could leave a line of background
+// between them. Both edges go to the nearest screen pixel instead, and
+// neighbours share theirs. A 64th of a pixel inwards of each edge, SDL's
+// truncating software renderer and a GPU's pixel centres pick the same
+// pixels, whatever the float error.
+SDL_FRect OnScreenPixels(const SDL_Rect& r)
+{
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(rt.renderer, &sx, &sy);
+    if (sx == std::floor(sx) && sy == std::floor(sy))
+        return SDL_FRect{float(r.x), float(r.y), float(r.w), float(r.h)};
+    constexpr double inwards = 1.0 / 64;
+    const double left = std::round(r.x * double(sx)), right = std::round((r.x + r.w) * double(sx));
+    const double top = std::round(r.y * double(sy)), bottom = std::round((r.y + r.h) * double(sy));
+    return SDL_FRect{float((left + inwards) / sx), float((top + inwards) / sy),
+                     float((right - left + inwards) / sx), float((bottom - top + inwards) / sy)};
+}
+
 void Draw(Texture& t, const SDL_Rect& source, const SDL_Rect& dest, bool transparent)
 {
+    const SDL_FRect to = OnScreenPixels(dest);
     if (transparent || !t.seeThrough || t.opaque) {
-        SDL_RenderCopy(rt.renderer, transparent || !t.seeThrough ? t.texture : t.opaque, &source, &dest);
+        SDL_RenderCopyF(rt.renderer, transparent || !t.seeThrough ? t.texture : t.opaque, &source, &to);
         return;
     }
     // Rare (the game draws only tiles opaque): NONE copies the stored colour
     // of every pixel, so keyed black comes out black again.
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(rt.renderer, t.texture, &source, &dest);
+    SDL_RenderCopyF(rt.renderer, t.texture, &source, &to);
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
 }
 
@@ -526,8 +547,8 @@ void ClearScreen()
         SDL_SetRenderDrawColor(rt.renderer, 0, 0, 0, 255);
         SDL_RenderClear(rt.renderer);
         SDL_SetRenderDrawColor(rt.renderer, settings.bgR, settings.bgG, settings.bgB, 255);
-        const SDL_Rect screen{0, 0, settings.width, settings.height};
-        SDL_RenderFillRect(rt.renderer, &screen);
+        const SDL_FRect screen = OnScreenPixels(SDL_Rect{0, 0, settings.width, settings.height});
+        SDL_RenderFillRectF(rt.renderer, &screen);
         return;
     }
     SDL_SetRenderDrawColor(rt.renderer, settings.bgR, settings.bgG, settings.bgB, 255);
@@ -581,7 +602,8 @@ void FillRectangle(int left, int top, int right, int bottom, Colour colour)
     const SDL_Rect r{left, top, right - left, bottom - top};
     if (!rt.renderer || r.w <= 0 || r.h <= 0) return;
     SDL_SetRenderDrawColor(rt.renderer, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255);
-    SDL_RenderFillRect(rt.renderer, &r);
+    const SDL_FRect to = OnScreenPixels(r);
+    SDL_RenderFillRectF(rt.renderer, &to);
 }
 
 }  // namespace plat

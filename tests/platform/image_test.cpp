@@ -1,7 +1,9 @@
 // Image loading and drawing, read back from the presented frame.
 #include <algorithm>
+#include <functional>
 #include <set>
 
+#include "platform/internal.h"
 #include "tests/platform/support.h"
 #include "tests/support/inflate_count.h"
 
@@ -239,6 +241,65 @@ TEST_F(ImageTest, WholePictureAndItsTilesFromOneFileBothDraw) {
         EXPECT_EQ(PresentedPixel(22, 0), Background) << order;
         EXPECT_EQ(PresentedPixel(30, 0), Background) << order;
         EXPECT_EQ(PresentedPixel(31, 0), Rgb(Coded(3, 2))) << order;
+    }
+}
+
+// GDK_SCALE=2 on the offscreen driver's 1024 x 768 display fits the window
+// at 1.2x. Rectangles drawn edge to edge, at sizes whose scaled corner and
+// scaled width round apart, must still meet on screen.
+class FractionalScaleTest : public ImageTest {
+protected:
+    void SetUp() override {
+        setenv("GDK_SCALE", "2", 1);
+        ImageTest::SetUp();
+        unsetenv("GDK_SCALE");
+    }
+};
+
+TEST_F(FractionalScaleTest, NeighboursLeaveNoBackgroundBetweenThem) {
+    const SDL_Surface* screen = SDL_GetWindowSurface(plat::detail::rt.window);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->w * ScreenHeight, screen->h * ScreenWidth);
+    ASSERT_NE(screen->w % ScreenWidth, 0) << "a whole scale proves nothing";
+    const double scale = double(screen->w) / ScreenWidth;
+    // Tiles 3 x 3 of a 60 x 3 picture with no blue in it, nor in any blend
+    // of its pixels: the blue background shows only where nothing was drawn.
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 60; ++x) px.push_back(0xFF000000u | uint32_t(60 + 3 * x) << 16 | uint32_t(80 + 40 * y) << 8);
+    const std::string path = dir.File("strip.png");
+    ASSERT_TRUE(WritePng(path, 60, 3, px, PngKind::Rgb));
+    plat::Handle tiles[20];
+    ASSERT_EQ(plat::LoadTiledImage(path.c_str(), 20, 20, 1, 3, 3, tiles), 0);
+    struct Case {
+        const char* what;
+        int left, top, right, bottom;   // what they cover together, in game pixels
+        std::function<void()> draw;
+    };
+    const Case cases[] = {
+        {"fills 1 px wide", 0, 0, 60, 10, [] {
+             for (int x = 0; x < 60; ++x) plat::FillRectangle(x, 0, x + 1, 10, x % 2 ? 0xFF0000 : 0x00FF00);
+         }},
+        {"fills 1 px high", 0, 20, 10, 80, [] {
+             for (int y = 20; y < 80; ++y) plat::FillRectangle(0, y, 10, y + 1, y % 2 ? 0xFF0000 : 0x00FF00);
+         }},
+        {"tiles at their own size", 100, 100, 160, 103, [&] {
+             for (int k = 0; k < 20; ++k) plat::DrawImage(100 + 3 * k, 100, tiles[k], false);
+         }},
+        {"tiles stretched", 100, 200, 170, 207, [&] {
+             for (int k = 0; k < 10; ++k)
+                 plat::DrawStretchedImage(100 + 7 * k, 200, 107 + 7 * k, 207, tiles[k], false);
+         }},
+    };
+    for (const Case& c : cases) {
+        Frame(c.draw);
+        // Inside, one screen pixel clear of the outer edges, which may round either way.
+        const int left = int(c.left * scale) + 1, right = int(c.right * scale) - 1;
+        const int top = int(c.top * scale) + 1, bottom = int(c.bottom * scale) - 1;
+        int lines = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) lines += PresentedPixel(x, y) == Background;
+        EXPECT_EQ(lines, 0) << c.what << ": background pixels between neighbours at " << scale << "x";
     }
 }
 
