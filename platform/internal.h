@@ -40,6 +40,8 @@ void InitVideo();       // pacing, once the window exists
 void ShutdownVideo();   // images and their textures
 // At the first Flip: what that frame did not need (images, icon, cursor).
 void FinishLoading();
+// The first frame is out: the start no longer waits on anything (system.cpp).
+void FirstFrameOut();
 void SmoothTextures(bool smooth);   // images' filter when scaled: linear or nearest
 void InitText();
 void ShutdownText();

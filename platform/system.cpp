@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,35 +161,153 @@ int TakeInstanceLock(LockHolder* holder) {
     return sys.lockFds.empty() ? -1 : 1;
 }
 
-// A display, session bus or input method that never answers can hold
-// SDL_Init for ever. Meanwhile SIGTERM and SIGINT end the process at once
-// (SDL's handlers would wait for a frame loop), and after five seconds one
-// line says why it is waiting.
-struct StartWatch {
-    struct sigaction term{}, interrupt{}, alarm{};
-    StartWatch() {
-        struct sigaction leave{}, say{};
-        leave.sa_handler = [](int) { _exit(0); };
-        sigaction(SIGTERM, &leave, &term);
-        sigaction(SIGINT, &leave, &interrupt);
-        say.sa_handler = [](int) {
-            static const char line[] =
-                "palvo-puzzle: still waiting for the display to open the window: the display, "
-                "the session bus or an input method does not answer\n";
-            if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {}
-        };
-        sigaction(SIGALRM, &say, &alarm);
-        ::alarm(5);
-    }
-    ~StartWatch() {
-        ::alarm(0);
-        sigaction(SIGALRM, &alarm, nullptr);
-        sigaction(SIGTERM, &term, nullptr);
-        sigaction(SIGINT, &interrupt, nullptr);
-    }
-    StartWatch(const StartWatch&) = delete;
-    StartWatch& operator=(const StartWatch&) = delete;
+// --- Quit requests, and a start that hangs ---
+
+// SIGINT and SIGTERM are taken by a thread of their own, blocked everywhere
+// else, so a request is heard whatever the game's thread is stuck in: a
+// display that stopped, a decode, even a read that only a fatal signal
+// ends. The frame loop gets it as SDL_QUIT. One not done within two
+// seconds, or a second one, ends the process at once, killed by that
+// signal (the kernel drops the lock). Until the first frame is out the
+// thread also says, after five seconds, what the start waits for.
+constexpr int64_t QuitGraceNs = 2'000'000'000;
+constexpr int64_t StartPatienceNs = 5'000'000'000;
+
+struct QuitWatch {
+    pid_t owner = 0;               // the process the thread runs in
+    pthread_t thread{};
+    sigset_t taken{}, before{};    // its signals; the mask before they were blocked
+    int64_t graceNs = QuitGraceNs;
+    std::atomic<int> quitSignal{0};
+    std::atomic<const char*> waitingFor{nullptr};   // the start's step; null once a frame is out
+    std::atomic<int64_t> startNs{0};
+    std::atomic<int> start{0};     // which Init, so each start is timed afresh
+    std::mutex events;             // SDL's event queue is up: a request can be pushed
+    bool eventsUp = false;
 };
+QuitWatch watch;
+
+int64_t NowNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+[[noreturn]] void EndBySignal(int sig) {
+    struct sigaction fatal{};
+    fatal.sa_handler = SIG_DFL;
+    sigaction(sig, &fatal, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+void PushQuit() {
+    std::lock_guard<std::mutex> held(watch.events);
+    if (!watch.eventsUp) return;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+// Anything that may block (SDL's locks, a stderr nobody reads) runs beside
+// the watch, never in it: its deadline must hold.
+void Beside(void (*work)()) {
+    pthread_t t;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    if (pthread_create(&t, &attr, [](void* w) -> void* { reinterpret_cast<void (*)()>(w)(); return nullptr; },
+                       reinterpret_cast<void*>(work)) != 0)
+        work();
+    pthread_attr_destroy(&attr);
+}
+
+std::atomic<const char*> sayWaiting{nullptr};
+
+void SayWaiting() {
+    const std::string line = std::string("palvo-puzzle: still waiting for ") + sayWaiting.load() + "\n";
+    if (write(STDERR_FILENO, line.data(), line.size()) < 0) {}
+}
+
+void* WatchQuit(void*) {
+    int64_t quitDeadline = 0;
+    int saidFor = 0;   // the start already spoken of
+    for (;;) {
+        const int quit = watch.quitSignal, start = watch.start;
+        int64_t deadline = 0;
+        if (quit) deadline = quitDeadline;
+        else if (watch.waitingFor && saidFor != start) deadline = watch.startNs + StartPatienceNs;
+        int sig;
+        if (deadline) {
+            const int64_t left = std::max<int64_t>(deadline - NowNs(), 0);
+            const timespec wait{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+            sig = sigtimedwait(&watch.taken, nullptr, &wait);
+        } else {
+            sig = sigwaitinfo(&watch.taken, nullptr);
+        }
+        if (sig == SIGINT || sig == SIGTERM) {
+            if (quit) EndBySignal(sig);
+            quitDeadline = NowNs() + watch.graceNs;
+            watch.quitSignal = sig;
+            Beside(PushQuit);
+            continue;
+        }
+        if (sig > 0) continue;   // SIGALRM: a new start began
+        if (quit && NowNs() >= quitDeadline) EndBySignal(quit);
+        const char* step = watch.waitingFor;
+        if (step && saidFor != start && NowNs() >= watch.startNs + StartPatienceNs) {
+            saidFor = start;
+            sayWaiting = step;
+            Beside(SayWaiting);
+        }
+    }
+}
+
+// At the top of Init, before anything that can hang.
+void WatchStart(const char* step) {
+    watch.waitingFor = step;
+    watch.startNs = NowNs();
+    ++watch.start;
+    if (watch.owner == getpid()) {
+        pthread_kill(watch.thread, SIGALRM);   // time this start
+        return;
+    }
+    // A forked child (libdbus's, a test's) has no watch thread: it gets the
+    // signals back, and a child that starts the game makes its own.
+    static const bool once = pthread_atfork(nullptr, nullptr, [] {
+        pthread_sigmask(SIG_SETMASK, &watch.before, nullptr);
+        watch.owner = 0;
+    }) == 0;
+    (void)once;
+    sigemptyset(&watch.taken);
+    for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&watch.taken, sig);
+    pthread_sigmask(SIG_BLOCK, &watch.taken, &watch.before);
+    if (pthread_create(&watch.thread, nullptr, WatchQuit, nullptr) != 0) {
+        // No thread to be had: SDL's own handlers, as far as they go.
+        pthread_sigmask(SIG_SETMASK, &watch.before, nullptr);
+        return;
+    }
+    watch.owner = getpid();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+void WatchEvents(bool up) {
+    std::lock_guard<std::mutex> held(watch.events);
+    watch.eventsUp = up;
+    if (up && watch.quitSignal) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+}
+
+void Waiting(const char* step) {
+    watch.waitingFor = step;
+}
 
 }  // namespace
 
@@ -266,12 +388,18 @@ void UndoInit() {
     ShutdownInput();
     if (rt.renderer) SDL_DestroyRenderer(rt.renderer);
     if (rt.window) SDL_DestroyWindow(rt.window);
+    WatchEvents(false);
     SDL_Quit();
+    Waiting(nullptr);
     ReleaseInstanceLock();
     rt = Runtime{};
 }
 
 }  // namespace
+
+void detail::FirstFrameOut() {
+    Waiting(nullptr);
+}
 
 void SetWindowed(bool) {}
 
@@ -305,6 +433,9 @@ void OpenStandardDescriptors() {
 int Init() {
     if (rt.initialised) return 0;
     OpenStandardDescriptors();
+    WatchStart("the folders of the one-copy lock: their file system does not answer");
+    // A lock that cannot be written (ulimit -f 0) still locks.
+    signal(SIGXFSZ, SIG_IGN);
     SDL_LogSetOutputFunction(SilentLog, nullptr);
     if (!std::getenv("SDL_VIDEODRIVER")) {
         // Named outright: without a display SDL would fall back to its
@@ -319,18 +450,23 @@ int Init() {
         Complain("another copy is already running",
                  holder.pid > 0 ? ("process " + std::to_string(holder.pid)).c_str() : nullptr);
         X11RaiseRunningCopy(holder.pid, holder.window);
+        Waiting(nullptr);
         return -1;
     }
     if (lock < 0)
         Complain("no private folder for the one-copy lock", "a second copy would not be stopped");
 
+    Waiting("the asset folders: their file system does not answer");
     FindAssetFolders();
     int videoFailed;
     {
         QuietVideoStart quiet;
+        Waiting("the session bus: it does not answer");
         videoFailed = SDL_Init(SDL_INIT_EVENTS);
         if (videoFailed == 0) {
-            StartWatch watch;
+            WatchEvents(true);
+            Waiting("the display to open the window: the display, the session bus or an input "
+                    "method does not answer");
             videoFailed = SDL_InitSubSystem(SDL_INIT_VIDEO);
         }
     }
@@ -342,6 +478,7 @@ int Init() {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
+    Waiting("the display to make the window: the display does not answer");
     // Not resizable: equal min and max size hints, no maximise button.
     rt.window = SDL_CreateWindow(settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  settings.width, settings.height,
@@ -359,14 +496,17 @@ int Init() {
     InitDesktop();
     SDL_ShowWindow(rt.window);
 
+    Waiting("the fonts: fontconfig or a font folder does not answer");
     InitText();
     InitInput();
     SilenceAlsa();
+    Waiting("the sound device: the sound server does not answer");
     InitSound();
     sys.random.seed(std::random_device{}() ^ static_cast<unsigned>(std::time(nullptr)) ^
                     static_cast<unsigned>(SDL_GetPerformanceCounter()));
     sys.startTicks = SDL_GetTicks64();
     rt.initialised = true;
+    Waiting("the pictures and the music: a file or its file system does not answer");
     return 0;
 }
 
