@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""A quit request ends the game even while its one thread is stuck:
+
+- the X server stopped (SIGSTOP): SIGTERM ends the game within about two
+  seconds, killed by it; a second request ends it at once, by its signal;
+- a session bus that accepts and never answers: the start says within
+  about five seconds what it waits for, and SIGTERM ends it.
+
+Usage: test_quit.py GAME_BINARY SOURCE_DIR
+"""
+import os
+import select
+import signal
+import socket
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from palvo_e2e import *  # noqa: E402,F401,F403
+
+# Past the two seconds' grace, with room for the sanitizers.
+PATIENCE = 8
+
+
+def stopped_display(binary, source, assets):
+    for second in (None, signal.SIGINT):
+        with session() as s:
+            game = s.start_game(binary, cwd=source)
+            game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+            xvfb = s.procs[0]
+            xvfb.send_signal(signal.SIGSTOP)
+            try:
+                time.sleep(0.5)
+                game.proc.send_signal(signal.SIGTERM)
+                if second:
+                    time.sleep(0.3)
+                    game.proc.send_signal(second)
+                status = game.wait_exit(PATIENCE)
+            finally:
+                xvfb.send_signal(signal.SIGCONT)
+            # A second request ends it at once, before the first one's grace
+            # is out: killed by the second's signal, not the first's.
+            wanted = -(second or signal.SIGTERM)
+            check(status == wanted, "X server stopped, %s: status %s, wanted %s"
+                  % ("SIGTERM then SIGINT" if second else "SIGTERM", status, wanted))
+    log("X server stopped: SIGTERM ends the game by it, a second request at once ok")
+
+
+def silent_session_bus(binary, source):
+    with session() as s:
+        path = os.path.join(s.tmp, "bus")
+        server = socket.socket(socket.AF_UNIX)
+        server.bind(path)
+        server.listen(8)
+        held = []
+
+        def accept():
+            while True:
+                try:
+                    held.append(server.accept()[0])
+                except OSError:
+                    return
+        threading.Thread(target=accept, daemon=True).start()
+        env = dict(s.env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+        game = s.start_game(binary, cwd=source, env=env, wait_window=False)
+        try:
+            ready, _, _ = select.select([game.proc.stderr], [], [], 10)
+            said = os.read(game.proc.stderr.fileno(), 4096).decode() if ready else ""
+            check(said.startswith("palvo-puzzle: still waiting for the session bus"),
+                  "a session bus that never answers: the start said %r" % said)
+            game.proc.send_signal(signal.SIGTERM)
+            status = game.wait_exit(PATIENCE)
+            check(status == -signal.SIGTERM, "SIGTERM while waiting: status %s" % status)
+        finally:
+            server.close()
+            for c in held:
+                c.close()
+    log("a session bus that never answers: %r, SIGTERM ends it ok" % said.strip())
+
+
+def test():
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
+    binary, source = sys.argv[1], sys.argv[2]
+    assets = Assets(os.path.join(source, "sozai"))
+    stopped_display(binary, source, assets)
+    silent_session_bus(binary, source)
+
+
+main(test)
