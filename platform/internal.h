@@ -86,6 +86,19 @@ void X11RaiseRunningCopy(long pid, unsigned long window);
 // loop more than a period behind counts afresh from now, not racing.
 int64_t NextFrameDeadline(int64_t now, int64_t previous, int64_t period);
 
+// --- The millisecond counter (system.cpp) ---
+
+// The game takes differences of a 31-bit count, which a wrap would turn
+// into time handed back. Between two reads the count moves on by at most
+// 2^30 ms (12 days away count as 12), so a difference of two reads taken
+// less than 2^30 ms apart stays true: the game reads it every frame.
+constexpr uint64_t MaxClockStep = uint64_t(1) << 30;
+struct GameClock {
+    uint64_t ticks = 0;   // SDL's at the last read
+    uint64_t count = 0;
+};
+int32_t ReadGameClock(GameClock& clock, uint64_t ticks);
+
 // --- Asset files (files.cpp) ---
 
 enum class LoadError {

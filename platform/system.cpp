@@ -6,10 +6,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +41,9 @@ namespace {
 
 struct System {
     std::mt19937 random{std::random_device{}()};
-    uint64_t startTicks = 0;
+    GameClock clock;
     std::vector<int> lockFds;
+    int lockSocket = -1;
 };
 System sys;
 
@@ -132,12 +136,79 @@ void WriteLock(unsigned long window) {
 void ReleaseInstanceLock() {
     for (int fd : sys.lockFds) close(fd);
     sys.lockFds.clear();
+    if (sys.lockSocket >= 0) close(sys.lockSocket);
+    sys.lockSocket = -1;
+}
+
+// A tmp cleaner can delete the temporary folder's lock while a copy runs,
+// or put a link in its place; it cannot take an abstract socket's name. So
+// a copy also holds one named after that folder (Linux only), and the
+// kernel says who holds it. A name held by another user is not ours to obey.
+// 1: held; 0: a process of ours holds it (*pid); -1: no help either way.
+int TakeLockSocket(const std::string& folder, long* pid) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string name = "palvo-puzzle " + folder;
+    if (name.size() >= sizeof address.sun_path - 1) {
+        uint64_t hash = 14695981039346656037u;   // FNV-1a
+        for (unsigned char c : folder) hash = (hash ^ c) * 1099511628211u;
+        name = "palvo-puzzle " + std::to_string(geteuid()) + " " + std::to_string(hash);
+    }
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    // The queue never drains: SOMAXCONN refused starts before it is full.
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, SOMAXCONN) == 0) {
+        sys.lockSocket = fd;
+        return 1;
+    }
+    int result = -1;
+    ucred holder{};
+    socklen_t size = sizeof holder;
+    if (errno == EADDRINUSE && connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 && holder.uid == geteuid()) {
+        *pid = holder.pid;
+        result = 0;
+    }
+    close(fd);
+    return result;
+}
+
+// The running copy's window, from whichever lock of its is still there.
+unsigned long WindowOf(long pid) {
+    for (const LockFolder& place : LockFolders()) {
+        if (!PrivateFolder(place.path, false)) continue;
+        const int fd = open((place.path + "/palvo-puzzle.lock").c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        const LockHolder holder = ReadLock(fd);
+        close(fd);
+        if (holder.pid == pid && holder.window) return holder.window;
+    }
+    return 0;
+}
+
+// The lock's text is anyone's to write: only a live process of ours is named.
+bool OurProcess(long pid) {
+    struct stat st;
+    return pid > 0 && pid <= INT32_MAX && kill(pid_t(pid), 0) == 0 &&
+           stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == geteuid();
 }
 
 // 1: held; 0: another copy holds it (*holder); -1: no private place.
 int TakeInstanceLock(LockHolder* holder) {
     bool tempHeld = false;
-    for (const LockFolder& place : LockFolders()) {
+    const std::vector<LockFolder> places = LockFolders();
+    for (const LockFolder& place : places) {
+        if (!place.create || place.standIn) continue;
+        long pid = 0;
+        if (TakeLockSocket(place.path, &pid) == 0) {
+            *holder = LockHolder{pid, WindowOf(pid)};
+            return 0;
+        }
+    }
+    for (const LockFolder& place : places) {
         if (place.standIn && tempHeld) break;
         const std::string& folder = place.path;
         // A missing ~/.cache is made private too.
@@ -158,7 +229,9 @@ int TakeInstanceLock(LockHolder* holder) {
         tempHeld = tempHeld || place.create;
     }
     WriteLock(0);
-    return sys.lockFds.empty() ? -1 : 1;
+    if (!sys.lockFds.empty()) return 1;
+    ReleaseInstanceLock();   // the name alone would guard copies the message says are not
+    return -1;
 }
 
 // --- Quit requests, and a start that hangs ---
@@ -256,7 +329,7 @@ void* WatchQuit(void*) {
             Beside(PushQuit);
             continue;
         }
-        if (sig > 0) continue;   // SIGALRM: a new start began
+        if (sig > 0) continue;   // SIGRTMIN: a new start began
         if (quit && NowNs() >= quitDeadline) EndBySignal(quit);
         const char* step = watch.waitingFor;
         if (step && saidFor != start && NowNs() >= watch.startNs + StartPatienceNs) {
@@ -273,7 +346,7 @@ void WatchStart(const char* step) {
     watch.startNs = NowNs();
     ++watch.start;
     if (watch.owner == getpid()) {
-        pthread_kill(watch.thread, SIGALRM);   // time this start
+        pthread_kill(watch.thread, SIGRTMIN);   // time this start
         return;
     }
     // A forked child (libdbus's, a test's) has no watch thread: it gets the
@@ -284,7 +357,7 @@ void WatchStart(const char* step) {
     }) == 0;
     (void)once;
     sigemptyset(&watch.taken);
-    for (int sig : {SIGINT, SIGTERM, SIGALRM}) sigaddset(&watch.taken, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGRTMIN}) sigaddset(&watch.taken, sig);
     pthread_sigmask(SIG_BLOCK, &watch.taken, &watch.before);
     if (pthread_create(&watch.thread, nullptr, WatchQuit, nullptr) != 0) {
         // No thread to be had: SDL's own handlers, as far as they go.
@@ -397,6 +470,12 @@ void UndoInit() {
 
 }  // namespace
 
+int32_t detail::ReadGameClock(GameClock& clock, uint64_t ticks) {
+    clock.count += std::min<uint64_t>(ticks - clock.ticks, MaxClockStep);
+    clock.ticks = ticks;
+    return static_cast<int32_t>(clock.count & 0x7fffffffu);
+}
+
 void detail::FirstFrameOut() {
     Waiting(nullptr);
 }
@@ -447,6 +526,7 @@ int Init() {
     LockHolder holder;
     const int lock = TakeInstanceLock(&holder);
     if (lock == 0) {
+        if (!OurProcess(holder.pid)) holder = LockHolder{};
         Complain("another copy is already running",
                  holder.pid > 0 ? ("process " + std::to_string(holder.pid)).c_str() : nullptr);
         X11RaiseRunningCopy(holder.pid, holder.window);
@@ -504,7 +584,7 @@ int Init() {
     InitSound();
     sys.random.seed(std::random_device{}() ^ static_cast<unsigned>(std::time(nullptr)) ^
                     static_cast<unsigned>(SDL_GetPerformanceCounter()));
-    sys.startTicks = SDL_GetTicks64();
+    sys.clock = GameClock{SDL_GetTicks64(), 0};
     rt.initialised = true;
     Waiting("the pictures and the music: a file or its file system does not answer");
     return 0;
@@ -523,7 +603,7 @@ void GetScreenState(int* width, int* height, int* depth) {
 
 int32_t GetMilliseconds() {
     if (!rt.initialised) return 0;
-    return static_cast<int32_t>((SDL_GetTicks64() - sys.startTicks) & 0x7fffffffu);
+    return ReadGameClock(sys.clock, SDL_GetTicks64());
 }
 
 int32_t GetRandom(int32_t n) {
