@@ -89,9 +89,10 @@ int64_t NextFrameDeadline(int64_t now, int64_t previous, int64_t period);
 // --- The millisecond counter (system.cpp) ---
 
 // The game takes differences of a 31-bit count, which a wrap would turn
-// into time handed back. Between two reads the count moves on by at most
-// 2^30 ms (12 days away count as 12), so a difference of two reads taken
-// less than 2^30 ms apart stays true: the game reads it every frame.
+// into time handed back. From one read to the next the count moves on by
+// at most 2^30 ms (a month away counts as 12 days), so a difference under
+// 2^30 at one read cannot pass 2^31 by the next: the game, reading every
+// frame, sees its 240 s run out before anything could wrap.
 constexpr uint64_t MaxClockStep = uint64_t(1) << 30;
 struct GameClock {
     uint64_t ticks = 0;   // SDL's at the last read
