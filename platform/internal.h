@@ -107,6 +107,7 @@ enum class LoadError {
     NotFound,
     NotRegular,    // a folder, FIFO, device...: never opened for reading
     Unreadable,    // exists, but open or read failed
+    NoDescriptors, // the process has no file descriptor left to open it with
     TooLarge,      // over the caps, refused before decoding
     NotPng,
     DamagedPng,

@@ -44,6 +44,7 @@ struct System {
     GameClock clock;
     std::vector<int> lockFds;
     int lockSocket = -1;
+    bool lockOutOfFds = false;   // a lock file could not be opened for want of a descriptor
 };
 System sys;
 
@@ -102,6 +103,10 @@ int OpenLockFile(const std::string& folder) {
     const std::string path = folder + "/palvo-puzzle.lock";
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            sys.lockOutOfFds = true;
+            return -1;
+        }
         struct stat st;
         if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
             st.st_nlink == 1)
@@ -199,6 +204,7 @@ bool OurProcess(long pid) {
 // 1: held; 0: another copy holds it (*holder); -1: no private place.
 int TakeInstanceLock(LockHolder* holder) {
     bool tempHeld = false;
+    sys.lockOutOfFds = false;
     const std::vector<LockFolder> places = LockFolders();
     for (const LockFolder& place : places) {
         if (!place.create || place.standIn) continue;
@@ -444,11 +450,24 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, 0);
 }
 
+// SDL's reasons ("x11 not available") do not say that this process ran
+// out. Opening a display takes a few descriptors; fewer than 8 left is out.
+bool OutOfDescriptors() {
+    int fds[8];
+    int opened = 0, error = 0;
+    while (opened < 8 && (fds[opened] = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0) ++opened;
+    if (opened < 8) error = errno;
+    while (opened > 0) close(fds[--opened]);
+    return error == EMFILE || error == ENFILE;
+}
+
 // "No display?" only when none is named; otherwise SDL's reason helps.
-void ComplainNoWindow(const char* why) {
+void ComplainNoWindow(const char* why, bool outOfFds) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x || !*x) && (!wayland || !*wayland))
+    if (outOfFds)
+        Complain("cannot open a window: out of file descriptors", why);
+    else if ((!x || !*x) && (!wayland || !*wayland))
         Complain("cannot open a window (no display?)", why);
     else
         Complain("cannot open a window", why);
@@ -534,7 +553,9 @@ int Init() {
         return -1;
     }
     if (lock < 0)
-        Complain("no private folder for the one-copy lock", "a second copy would not be stopped");
+        Complain(sys.lockOutOfFds ? "no file descriptor left for the one-copy lock"
+                                  : "no private folder for the one-copy lock",
+                 "a second copy would not be stopped");
 
     Waiting("the asset folders: their file system does not answer");
     FindAssetFolders();
@@ -552,8 +573,9 @@ int Init() {
     }
     if (videoFailed != 0) {
         const std::string why = SDL_GetError();
+        const bool outOfFds = OutOfDescriptors();
         UndoInit();
-        ComplainNoWindow(why.c_str());
+        ComplainNoWindow(why.c_str(), outOfFds);
         return -1;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -566,8 +588,10 @@ int Init() {
     if (rt.window) rt.renderer = CreateRenderer(rt.window);
     if (!rt.window || !rt.renderer) {
         const std::string why = SDL_GetError();
+        const bool outOfFds = OutOfDescriptors();
         UndoInit();
-        Complain("cannot create the window", why.c_str());
+        Complain(outOfFds ? "cannot create the window: out of file descriptors" : "cannot create the window",
+                 why.c_str());
         return -1;
     }
     X11LeaveOnLostDisplay(rt.window);

@@ -4,7 +4,8 @@
 - the X server stopped (SIGSTOP): SIGTERM ends the game within about two
   seconds, killed by it; a second request ends it at once, by its signal;
 - a session bus that accepts and never answers: the start says within
-  about five seconds what it waits for, and SIGTERM ends it.
+  about five seconds what it waits for, and SIGTERM ends it;
+- a start with too few file descriptors (ulimit -n) says that they ran out.
 
 Usage: test_quit.py GAME_BINARY SOURCE_DIR
 """
@@ -12,6 +13,7 @@ import os
 import select
 import signal
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -80,12 +82,30 @@ def silent_session_bus(binary, source):
     log("a session bus that never answers: %r, SIGTERM ends it ok" % said.strip())
 
 
+def out_of_descriptors(binary, source):
+    # The sanitizers' runtime needs descriptors of its own.
+    if "ASAN_OPTIONS" in os.environ:
+        log("out of file descriptors: skipped under the sanitizers")
+        return
+    with session() as s:
+        for limit in (4, 5, 6, 7):
+            result = subprocess.run(["prlimit", "--nofile=%d" % limit, binary], cwd=source,
+                                    env=s.env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=20)
+            lines = result.stderr.decode().splitlines()
+            check(result.returncode == 255 and lines and
+                  all("file descriptor" in line for line in lines),
+                  "with %d file descriptors: status %s, %r" % (limit, result.returncode, lines))
+    log("4 to 7 file descriptors: %r ok" % lines[-1])
+
+
 def test():
-    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo")
+    skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo", "prlimit")
     binary, source = sys.argv[1], sys.argv[2]
     assets = Assets(os.path.join(source, "sozai"))
     stopped_display(binary, source, assets)
     silent_session_bus(binary, source)
+    out_of_descriptors(binary, source)
 
 
 main(test)

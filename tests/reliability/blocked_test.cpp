@@ -1,7 +1,8 @@
 // The process around a stuck game: a quit request ends it whatever its one
 // thread is stuck in, a lock that cannot be written or a lock folder a tmp
-// cleaner took keeps nothing from working, a forged lock names nobody, and
-// time away never comes back as time left. Each case that may end a process
+// cleaner took keeps nothing from working, a forged lock names nobody,
+// running out of descriptors is named, and time away never comes back as
+// time left. Each case that may end a process
 // runs in a child of its own, on SDL's offscreen driver.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -217,6 +218,28 @@ TEST_F(BlockedTest, RefusalNamesOnlyALiveProcessOfOurs) {
     if (stranger > 0) {
         kill(stranger, SIGKILL);
         waitpid(stranger, nullptr, 0);
+    }
+}
+
+// Out of descriptors (ulimit -n), an asset's line says so, not only that
+// it "cannot be read".
+TEST_F(BlockedTest, AssetsOutOfDescriptorsSaySo) {
+    ASSERT_EQ(plat::Init(), 0);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const std::string said = testfiles::CaptureStderr([&] {
+        const int next = dup(0);
+        close(next);
+        const rlimit none{rlim_t(next), before.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &none);
+        plat::LoadImage("sozai/title.png");
+        plat::LoadSound("sozai/bgm.mp3", 3);
+        setrlimit(RLIMIT_NOFILE, &before);
+    });
+    ASSERT_FALSE(said.empty());
+    for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = said.substr(at, end - at);
+        EXPECT_NE(line.find(": cannot be read: out of file descriptors"), std::string::npos) << line;
     }
 }
 
