@@ -26,6 +26,8 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+// After internal.h: Xlib's macros (None...) would clash with it.
+#include <SDL_syswm.h>
 
 namespace plat::detail {
 
@@ -473,6 +475,25 @@ void ComplainNoWindow(const char* why, bool outOfFds) {
         Complain("cannot open a window", why);
 }
 
+// SDL turns a Wayland compositor that went away into SDL_QUIT, a quit
+// request like any other; libwayland still knows the connection is dead.
+bool WaylandDisplayLost() {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!rt.window || !SDL_GetWindowWMInfo(rt.window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+        return false;
+    void* wayland = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!wayland) return false;
+    auto error = reinterpret_cast<int (*)(wl_display*)>(dlsym(wayland, "wl_display_get_error"));
+    const bool lost = error && error(info.info.wl.display) != 0;
+    dlclose(wayland);
+    return lost;
+#else
+    return false;
+#endif
+}
+
 void UndoInit() {
     ShutdownSound();
     ShutdownVideo();
@@ -616,6 +637,9 @@ int Init() {
 
 void Shutdown() {
     if (!rt.initialised) return;
+    // As on X11 (x11.cpp): a lost display is no normal end, and nothing
+    // is left to tidy on it.
+    if (WaylandDisplayLost()) _exit(1);
     UndoInit();
 }
 

@@ -5,7 +5,8 @@
   seconds, killed by it; a second request ends it at once, by its signal;
 - a session bus that accepts and never answers: the start says within
   about five seconds what it waits for, and SIGTERM ends it;
-- a start with too few file descriptors (ulimit -n) says that they ran out.
+- a start with too few file descriptors (ulimit -n) says that they ran out;
+- the Wayland compositor killed: status 1, as when the X server goes.
 
 Usage: test_quit.py GAME_BINARY SOURCE_DIR
 """
@@ -99,6 +100,31 @@ def out_of_descriptors(binary, source):
     log("4 to 7 file descriptors: %r ok" % lines[-1])
 
 
+def compositor_killed(binary, source):
+    with session() as s:
+        socket_name = "palvo-quit-wayland"
+        weston = s.spawn(["weston", "--backend=x11-backend.so", "--use-pixman",
+                          "--socket=" + socket_name, "--width=1000", "--height=700",
+                          "--idle-time=0"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until("weston listens", lambda: os.path.exists(os.path.join(s.runtime_dir, socket_name)), 20)
+        env = dict(s.env)
+        env["WAYLAND_DISPLAY"] = socket_name
+        if "ASAN_OPTIONS" in env:   # libwayland's and libdecor's blocks, none of ours
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
+        game = s.start_game(binary, cwd=source, env=env, wait_window=False)
+        # Its window is in weston's output; the game's own X window would
+        # mean it is not on Wayland at all.
+        time.sleep(3)
+        check(game.proc.poll() is None, "the game ended under weston: %s" % game.proc.returncode)
+        check(s.run(["xdotool", "search", "--all", "--pid", str(game.pid)], check=False).split() == [],
+              "the game made an X window: it is not on Wayland")
+        weston.kill()
+        status = game.wait_exit(PATIENCE)
+        check(status == 1, "the compositor killed: status %s, %r" % (status, game.stderr_text()))
+    log("the Wayland compositor killed -> status 1 ok")
+
+
 def test():
     skip_unless_tools("Xvfb", "xdotool", "import", "xwininfo", "prlimit")
     binary, source = sys.argv[1], sys.argv[2]
@@ -106,6 +132,10 @@ def test():
     stopped_display(binary, source, assets)
     silent_session_bus(binary, source)
     out_of_descriptors(binary, source)
+    if have_tools("weston"):
+        compositor_killed(binary, source)
+    else:
+        log("compositor killed: skipped, no weston")
 
 
 main(test)
