@@ -11,14 +11,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <random>
 #include <string>
@@ -258,7 +258,6 @@ struct QuitWatch {
     pid_t owner = 0;               // the process the thread runs in
     pthread_t thread{};
     sigset_t taken{}, before{};    // its signals; the mask before they were blocked
-    int64_t graceNs = QuitGraceNs;
     std::atomic<int> quitSignal{0};
     std::atomic<const char*> waitingFor{nullptr};   // the start's step; null once a frame is out
     std::atomic<int64_t> startNs{0};
@@ -332,7 +331,7 @@ void* WatchQuit(void*) {
         }
         if (sig == SIGINT || sig == SIGTERM) {
             if (quit) EndBySignal(sig);
-            quitDeadline = NowNs() + watch.graceNs;
+            quitDeadline = NowNs() + QuitGraceNs;
             watch.quitSignal = sig;
             Beside(PushQuit);
             continue;
