@@ -47,6 +47,9 @@ struct System {
     std::vector<int> lockFds;
     int lockSocket = -1;
     bool lockOutOfFds = false;   // a lock file could not be opened for want of a descriptor
+    // What the quit watch lets go of before it ends the process: the lock
+    // files' descriptors, then the socket's (-1: none).
+    std::atomic<int> lockHeld[3] = {-1, -1, -1};
 };
 System sys;
 
@@ -140,7 +143,14 @@ void WriteLock(unsigned long window) {
         }
 }
 
+// Kept where the quit watch's thread can read it without a lock.
+void ShowLockToWatch() {
+    for (size_t i = 0; i < 2; ++i) sys.lockHeld[i] = i < sys.lockFds.size() ? sys.lockFds[i] : -1;
+    sys.lockHeld[2] = sys.lockSocket;
+}
+
 void ReleaseInstanceLock() {
+    for (std::atomic<int>& fd : sys.lockHeld) fd = -1;
     for (int fd : sys.lockFds) close(fd);
     sys.lockFds.clear();
     if (sys.lockSocket >= 0) close(sys.lockSocket);
@@ -237,6 +247,7 @@ int TakeInstanceLock(LockHolder* holder) {
         tempHeld = tempHeld || place.create;
     }
     WriteLock(0);
+    ShowLockToWatch();
     if (!sys.lockFds.empty()) return 1;
     ReleaseInstanceLock();   // the name alone would guard copies the message says are not
     return -1;
@@ -273,7 +284,13 @@ int64_t NowNs() {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// A process stuck on a file system that does not answer cannot finish
+// dying (closing that file waits on it too), and the kernel lets go of the
+// rest only at the end: the lock goes first, so a new copy can start.
 [[noreturn]] void EndBySignal(int sig) {
+    for (int i = 0; i < 2; ++i)
+        if (const int fd = sys.lockHeld[i]; fd >= 0) flock(fd, LOCK_UN);
+    if (const int fd = sys.lockHeld[2]; fd >= 0) close(fd);
     struct sigaction fatal{};
     fatal.sa_handler = SIG_DFL;
     sigaction(sig, &fatal, nullptr);
