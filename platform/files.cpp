@@ -99,6 +99,7 @@ const char* Describe(LoadError error)
         case LoadError::NotFound: return "not found";
         case LoadError::NotRegular: return "not a regular file";
         case LoadError::Unreadable: return "cannot be read";
+        case LoadError::NoDescriptors: return "cannot be read: out of file descriptors";
         case LoadError::TooLarge: return "too large";
         case LoadError::NotPng: return "not a PNG";
         case LoadError::DamagedPng: return "damaged PNG";
@@ -146,7 +147,9 @@ int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, 
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat st;
     *error = fd < 0 ? (errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
-                       : errno == ENXIO ? LoadError::NotRegular : LoadError::Unreadable)
+                       : errno == ENXIO ? LoadError::NotRegular
+                       : errno == EMFILE || errno == ENFILE ? LoadError::NoDescriptors
+                       : LoadError::Unreadable)
            : fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? LoadError::NotRegular
            : static_cast<uint64_t>(st.st_size) > maxBytes ? LoadError::TooLarge
            : LoadError::None;

@@ -40,6 +40,8 @@ void InitVideo();       // pacing, once the window exists
 void ShutdownVideo();   // images and their textures
 // At the first Flip: what that frame did not need (images, icon, cursor).
 void FinishLoading();
+// The first frame is out: the start no longer waits on anything (system.cpp).
+void FirstFrameOut();
 void SmoothTextures(bool smooth);   // images' filter when scaled: linear or nearest
 void InitText();
 void ShutdownText();
@@ -96,6 +98,20 @@ void X11RaiseRunningCopy(long pid, unsigned long window);
 // loop more than a period behind counts afresh from now, not racing.
 int64_t NextFrameDeadline(int64_t now, int64_t previous, int64_t period);
 
+// --- The millisecond counter (system.cpp) ---
+
+// The game takes differences of a 31-bit count, which a wrap would turn
+// into time handed back. From one read to the next the count moves on by
+// at most 2^30 ms (a month away counts as 12 days), so a difference under
+// 2^30 at one read cannot pass 2^31 by the next: the game, reading every
+// frame, sees its 240 s run out before anything could wrap.
+constexpr uint64_t MaxClockStep = uint64_t(1) << 30;
+struct GameClock {
+    uint64_t ticks = 0;   // SDL's at the last read
+    uint64_t count = 0;
+};
+int32_t ReadGameClock(GameClock& clock, uint64_t ticks);
+
 // --- Asset files (files.cpp) ---
 
 enum class LoadError {
@@ -103,6 +119,7 @@ enum class LoadError {
     NotFound,
     NotRegular,    // a folder, FIFO, device...: never opened for reading
     Unreadable,    // exists, but open or read failed
+    NoDescriptors, // the process has no file descriptor left to open it with
     TooLarge,      // over the caps, refused before decoding
     NotPng,
     DamagedPng,

@@ -57,7 +57,9 @@ void ClearScreen();
 // need; no later frame meets an image still to decode.
 void Flip();
 // Handles the window's messages. Returns -1 once the window was closed or a
-// quit request (SIGINT, SIGTERM) arrived, else 0. While the window is
+// quit request (SIGINT, SIGTERM) arrived, else 0. A request that this does
+// not get to within about two seconds (the thread is stuck), or a second
+// one, ends the process at once, killed by that signal. While the window is
 // minimised or has lost focus it does not return (the music is paused
 // meanwhile); the millisecond counter runs on.
 int PumpMessages();
@@ -149,7 +151,9 @@ bool IsMusicMuted();
 
 // --- Clock and random ---
 
-// Milliseconds since Init, non-negative, 31 bits.
+// Milliseconds since Init, non-negative, 31 bits. From one call to the next
+// it moves on by at most 2^30 (12 days), so time away never wraps around
+// into a small difference.
 int32_t GetMilliseconds();
 // Uniform integer 0..n inclusive; seeded differently in every run.
 int32_t GetRandom(int32_t n);

@@ -559,6 +559,7 @@ void Flip()
 {
     if (!rt.renderer) return;
     SDL_RenderPresent(rt.renderer);
+    if (video.firstFrame) FirstFrameOut();
     if (video.firstFrame) FinishLoading();
     PaceFrame();
 }
