@@ -7,9 +7,10 @@
 # sanitizers. Labels and presets for running a part: README "Tests".
 set -euo pipefail
 cd "$(dirname "$0")"
+# setup.sh leaves the fuzzers out, and says so, where there is no clang++.
+tools/setup.sh test default asan fuzz
 trees=(default asan)
 command -v clang++ >/dev/null && trees+=(fuzz)
-tools/setup.sh test "${trees[@]}"
 
 # Most tests sleep through real frames or wait on an X server, so each pass
 # may take half the cores and more than its share of jobs.
@@ -41,6 +42,8 @@ done
 echo
 for tree in "${trees[@]}"; do
   echo "=== ${dir[$tree]}/: $(grep -E 'tests passed' "${dir[$tree]}/test.sh.log" || echo 'no summary')"
-  sed -n '/^The following tests FAILED:/,$p' "${dir[$tree]}/test.sh.log" | grep -vE '^Errors while running CTest|^Output from these tests|^Use "--rerun-failed'
+  # The tests that were skipped or failed, without ctest's advice lines.
+  sed -n '/^The following tests \(did not run\|FAILED\):/,$p' "${dir[$tree]}/test.sh.log" |
+    grep -vE '^(Errors while running CTest|Output from these tests|Use "--rerun-failed)' || true
 done
 exit $failed
