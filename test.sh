@@ -22,6 +22,10 @@ for tree in "${trees[@]}"; do
   if [ "$tree" = default ]; then
     # This pass shows as it goes; the others are printed when done.
     ctest --preset "$tree" -j"$jobs" 2>&1 | tee "$log" &
+  elif [ "$tree" = fuzz ]; then
+    # Fuzzing takes all the CPU it is given for a fixed time: it yields to
+    # the tests that wait on real frames, which few cores would starve.
+    nice -n 15 ctest --preset "$tree" -j"$jobs" >"$log" 2>&1 &
   else
     ctest --preset "$tree" -j"$jobs" >"$log" 2>&1 &
   fi

@@ -18,12 +18,13 @@ int keptSounds = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // SDL's disk driver with no delay, writing to /dev/null: the audio
-    // thread decodes as fast as it can, not at the pace of real time as the
-    // dummy driver's would.
+    // SDL's disk driver writing to /dev/null, a millisecond between buffers
+    // of tens of milliseconds each: the audio thread decodes far faster
+    // than at the dummy driver's real-time pace, and does not spin while
+    // nothing plays.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
     fuzz::Start();
     return 0;
 }
