@@ -1,15 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; then the tests that
-# run C++ of ours (label cxx) again, built with AddressSanitizer + UBSan in
-# build-asan/. Checks that run only scripts, Python or the packaging tools
-# are not repeated there. Labels for running a part: README "Tests".
+# Installs what is missing and builds every tree first: build/, build-asan/
+# (AddressSanitizer + UBSan) and, with clang, build-fuzz/. Then runs, side
+# by side with the cores shared: every test in build/, the tests that run
+# C++ of ours (label cxx) again in build-asan/, and the fuzzers. Checks that
+# run only scripts, Python or the packaging tools are not repeated under the
+# sanitizers. Labels and presets for running a part: README "Tests".
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh test
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# setup.sh leaves the fuzzers out, and says so, where there is no clang++.
+tools/setup.sh test default asan fuzz
+trees=(default asan)
+command -v clang++ >/dev/null && trees+=(fuzz)
 
-BUILD_DIR=build-asan CMAKE_ARGS=-DPALVO_SANITIZE=ON tools/setup.sh test
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -L cxx
+# Most tests sleep through real frames or wait on an X server, so each pass
+# may take half the cores and more than its share of jobs.
+jobs=$(( ($(nproc) + 1) / 2 ))
+declare -A dir=([default]=build [asan]=build-asan [fuzz]=build-fuzz)
+pids=()
+for tree in "${trees[@]}"; do
+  log=${dir[$tree]}/test.sh.log
+  if [ "$tree" = default ]; then
+    # This pass shows as it goes; the others are printed when done.
+    ctest --preset "$tree" -j"$jobs" 2>&1 | tee "$log" &
+  elif [ "$tree" = fuzz ]; then
+    # Fuzzing takes all the CPU it is given for a fixed time: it yields to
+    # the tests that wait on real frames, which few cores would starve.
+    nice -n 15 ctest --preset "$tree" -j"$jobs" >"$log" 2>&1 &
+  else
+    ctest --preset "$tree" -j"$jobs" >"$log" 2>&1 &
+  fi
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+
+for tree in "${trees[@]}"; do
+  [ "$tree" = default ] && continue
+  echo
+  echo "=== ${dir[$tree]}/ (ctest --preset $tree)"
+  cat "${dir[$tree]}/test.sh.log"
+done
+# The passes' closing lines together, last.
+echo
+for tree in "${trees[@]}"; do
+  echo "=== ${dir[$tree]}/: $(grep -E 'tests passed' "${dir[$tree]}/test.sh.log" || echo 'no summary')"
+  # The tests that were skipped or failed, without ctest's advice lines.
+  sed -n '/^The following tests \(did not run\|FAILED\):/,$p' "${dir[$tree]}/test.sh.log" |
+    grep -vE '^(Errors while running CTest|Output from these tests|Use "--rerun-failed)' || true
+done
+exit $failed

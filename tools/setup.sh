@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Shared by play.sh, test.sh and make_deb.sh: installs the Debian packages
-# that are missing, then configures and builds into build/ (or $BUILD_DIR).
-# Usage: tools/setup.sh play|test|package
+# that are missing, then configures and builds the trees named (presets of
+# CMakePresets.json; default: the game's own, or deb for package).
+# Usage: tools/setup.sh play|test|package [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-play}
+shift || true
 
 play_packages=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libmpg123-dev
@@ -32,23 +34,43 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if [ "$mode" = package ]; then
-  # A fresh release build with the hardening flags Debian builds its own
-  # packages with; CMake takes them from the environment when it starts.
-  build=${BUILD_DIR:-build-deb}
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-  LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-  export CXXFLAGS LDFLAGS
-  cmake --fresh -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr -DPALVO_PACKAGE=ON >/dev/null
-  cmake --build "$build" -j"$(nproc)"
-  exit 0
+# The trees, from CMakePresets.json: build/ (default), build-asan/ (asan),
+# build-fuzz/ (fuzz), build-deb/ (deb). BUILD_DIR puts a single tree
+# elsewhere. Configure's chatter is dropped, but not its stderr, where a
+# suite left out says so ("Skipped: ...").
+presets=("$@")
+if [ ${#presets[@]} -eq 0 ]; then
+  case $mode in
+    package) presets=(deb) ;;
+    *) presets=(default) ;;
+  esac
 fi
-
-# Playing needs none of the test suites (nor their packages).
-testing=OFF
-[ "$mode" = test ] && testing=ON
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$testing ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j"$(nproc)"
+where=()
+[ -n "${BUILD_DIR:-}" ] && where=(-B "$BUILD_DIR")
+for preset in "${presets[@]}"; do
+  options=()
+  case $preset in
+    deb)
+      # A fresh release build with the hardening flags Debian builds its
+      # own packages with; CMake takes them from the environment when it
+      # starts.
+      export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+      CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+      LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+      export CXXFLAGS LDFLAGS
+      options=(--fresh) ;;
+    fuzz)
+      if ! command -v clang++ >/dev/null; then
+        echo "Skipped: the fuzzers (no clang++; Debian packages clang, libclang-rt-dev)" >&2
+        continue
+      fi ;;
+  esac
+  # Playing needs none of the test suites (nor their packages).
+  [ "$mode" = play ] && options+=(-DBUILD_TESTING=OFF)
+  cmake --preset "$preset" "${where[@]}" "${options[@]}" >/dev/null
+  if [ ${#where[@]} -gt 0 ]; then
+    cmake --build "$BUILD_DIR" -j"$(nproc)"
+  else
+    cmake --build --preset "$preset" -j"$(nproc)"
+  fi
+done

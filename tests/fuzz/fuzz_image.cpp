@@ -1,59 +1,27 @@
 // libFuzzer target for the image-loading path: the fuzz input becomes a file
 // that plat::LoadImage and plat::LoadTiledImage read, and whatever loads is
 // drawn, so a lying size or a broken decode shows up as an ASan report.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-std::string folder;
-unsigned long inputCount = 0;
 int keptImages = 0;
-
-// On SDL's offscreen driver (run.sh sets it).
-void StartPlatform()
-{
-    if (plat::Init() != 0) std::abort();
-    plat::SetDrawToBackBuffer();
-}
-
-// libFuzzer ends with exit(): shut the platform down first, as the game
-// does, so the audio thread is over before its destructors run.
-void AtExit()
-{
-    plat::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    folder = "/tmp/palvo-fuzz-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    StartPlatform();
-    std::atexit(AtExit);
+    fuzz::Start();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The platform keeps one texture per path, so every input gets a path of
-    // its own; what loaded stays until the platform is restarted.
-    const std::string path = folder + "/" + std::to_string(inputCount++) + ".png";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
+    // Every input gets a path of its own; what loaded stays until the
+    // platform is restarted.
+    const std::string path = fuzz::WriteInput(data, size, ".png");
     const plat::Handle whole = plat::LoadImage(path.c_str());
     // Tile sizes from the last byte: the game's own two and odd ones that
     // clip or fail the set.
@@ -73,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (whole >= 0 || tiled == 0) keptImages++;
     if (keptImages >= 200) {
         plat::Shutdown();
-        StartPlatform();
+        fuzz::StartPlatform();
         keptImages = 0;
     }
     return 0;
