@@ -4,7 +4,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@ constexpr int DefaultFontSize = 16;
 constexpr int FontSlots = 8;
 constexpr int TextSlots = 16;   // the game shows at most three texts at once
 constexpr size_t MaxCachedBytes = 128;
+constexpr size_t MaxFontPath = 4096;   // Linux's PATH_MAX
 
 struct OpenFont {
     int size;
@@ -40,7 +40,7 @@ struct Entry {
 
 struct Text {
     bool ttfReady = false;
-    char fontPath[PATH_MAX] = "";
+    char fontPath[MaxFontPath] = "";
     int fontFaceIndex = 0;
     OpenFont fonts[FontSlots] = {};
     int fontCount = 0;
