@@ -1,5 +1,5 @@
-// Where assets are found, how their files are read, and the one line a file
-// that will not load gets on stderr.
+// Where assets are found, and the one line a file that will not load gets
+// on stderr (reading them is the system's: os/os.h).
 #include <SDL.h>
 
 #include <cstdio>
