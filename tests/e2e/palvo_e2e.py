@@ -556,6 +556,14 @@ class Session:
                                   + self.xvfb_args, self.env)
         self.procs.append(xvfb)
         self.env["DISPLAY"] = ":%d" % number
+        # xdotool's first key makes its XTEST keyboard the core keyboard's
+        # source, which clients hear of as a new keyboard map: openbox then
+        # drops and takes again every key grab, a round trip each, and a key
+        # sent meanwhile (the F4 of Alt+F4) goes to the window instead. A
+        # person's keyboard has long been the source; ours is before any
+        # client is there to hear of it.
+        if have_tools("xdotool"):
+            self.run(["xdotool", "key", "shift"])
 
     def _start_openbox(self):
         self.spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,

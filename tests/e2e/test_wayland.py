@@ -8,6 +8,9 @@ fails to start there).
   pictures, slides a tile and ends with 0 on Escape, all through weston.
 - SDL_VIDEODRIVER=x11 still wins over WAYLAND_DISPLAY.
 - A WAYLAND_DISPLAY with no compositor behind it falls back to X11.
+- At weston's output scale 2 libdecor's title bar spans the whole window,
+  close button and all, before the pointer ever comes near it: both when
+  the window opens at its own size and when it is fitted smaller first.
 
 weston places windows itself, so the game's picture is looked for inside
 weston's output window. weston's x11 backend gives its clients no pointer
@@ -64,6 +67,85 @@ def start_weston(s, scale=1, size=OUTPUT):
             return x, y
         time.sleep(0.1)
     raise Failure("weston did not start on the X display")
+
+
+# libdecor's title bar (its cairo plugin), focused and not, and the light
+# strokes of its buttons' symbols.
+BAR_COLOURS = ((8, 7, 6), (48, 48, 48))
+BAR_HEIGHT, BUTTON_WIDTH = 24, 32
+
+
+def title_bar(output, scale):
+    """The client area's top row under libdecor's title bar as (left, top,
+    right), and how the bar above it looks: the share of that top row's
+    width its bottom row covers, how far right it reaches, the rows between
+    bar and client, and the light pixels where the close button belongs.
+    None where no bar shows."""
+    rows = [y for y in range(output.height)
+            if 4 * sum(1 for x in range(0, output.width, 4) if output.px(x, y) in BAR_COLOURS)
+            >= 100 * scale]
+    if not rows:
+        return None
+    last = rows[-1]
+    # The client's first row: the game's background, one colour over most
+    # of its width (the title screen has nothing else at its top).
+    for top in range(last + 1, min(output.height, last + 1 + BAR_HEIGHT * scale)):
+        run_start, longest = 0, (0, -1)
+        for x in range(1, output.width + 1):
+            if x == output.width or output.px(x, top) != output.px(run_start, top):
+                if x - run_start > longest[1] - longest[0] + 1:
+                    longest = (run_start, x - 1)
+                run_start = x
+        left, right = longest
+        if right - left + 1 >= 200 * scale and output.px(left, top) not in BAR_COLOURS:
+            break
+    else:
+        return None
+    edge = [output.px(x, top - 1) in BAR_COLOURS for x in range(left, right + 1)]
+    reach = left + max((i for i, on in enumerate(edge) if on), default=-1)
+    close = close_cross(output, right + 1 - BUTTON_WIDTH * scale, top - BAR_HEIGHT * scale, scale)
+    return {"client": (left, top, right), "share": sum(edge) / len(edge), "reach": reach,
+            "gap": top - 1 - last, "close": close}
+
+
+def close_cross(output, left, top, scale):
+    """Light pixels on the diagonals of the close button's 14-pixel symbol
+    (it sits 9 across and 5 down in its 32 x 24 button), none if the
+    button's place is not mostly the bar's colour or holds other light
+    shapes (a title drawn too large, say)."""
+    on = off = bar = total = 0
+    for y in range(max(0, top), top + BAR_HEIGHT * scale):
+        for x in range(left, left + BUTTON_WIDTH * scale):
+            p = output.px(x, y)
+            total += 1
+            bar += p in BAR_COLOURS
+            if min(p) >= 0x80:
+                u, v = (x - left) / scale - 9, (y - top) / scale - 5
+                cross = -1 <= u <= 15 and -1 <= v <= 15 and (abs(u - v) <= 2 or abs(u + v - 13) <= 2)
+                on += cross
+                off += not cross
+    return on if 2 * bar >= total and 4 * off <= on else 0
+
+
+def whole_bar(bar, scale):
+    return (bar is not None and bar["gap"] == 0 and bar["share"] >= 0.95
+            and bar["reach"] >= bar["client"][2] - 1 and bar["close"] >= 10 * scale)
+
+
+def wait_whole_bar(s, proc, where, size, scale, what):
+    """The title bar once whole: libdecor draws it again at the output's
+    scale as soon as it learns it, with the pointer nowhere near."""
+    deadline = time.monotonic() + 8
+    while True:
+        check(proc.poll() is None, "the game ended with %s under weston" % proc.returncode)
+        output = output_shot(s, where, size)
+        bar = title_bar(output, scale)
+        if whole_bar(bar, scale):
+            return output, bar
+        if time.monotonic() > deadline:
+            raise Failure("%s: the title bar is not whole: %s (%s)"
+                          % (what, bar, s.keep(output, "weston title bar")))
+        time.sleep(0.3)
 
 
 def find_title(output, assets, scale=1):
@@ -221,6 +303,9 @@ def output_scale(s, binary, source, assets):
     proc = s.spawn([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     output, (ox, oy) = wait_title(s, proc, assets, (wx, wy), size, scale)
+    _, bar = wait_whole_bar(s, proc, (wx, wy), size, scale, "at 2x")
+    check(bar["client"] == (ox, oy, ox + WIDTH * scale - 1),
+          "at 2x, the bar is over %s, the game's picture at %s" % (bar["client"], (ox, oy)))
     mixed = sum(1 for y in range(0, HEIGHT * scale, scale) for x in range(0, WIDTH * scale, scale)
                 if len({output.px(ox + x + i, oy + y + j) for i in range(scale) for j in range(scale)}) > 1)
     # The background moves on between frames, but one screenshot is one frame.
@@ -243,6 +328,23 @@ def output_scale(s, binary, source, assets):
     status = proc.wait(10)
     check(status == 0, "at 2x: Escape: status %s" % status)
     log("weston output at 2x: window %dx%d, crisp, START clicked ok" % (WIDTH * scale, HEIGHT * scale))
+
+
+def fitted_scale(s, binary, source, assets):
+    """weston's output at 2x and too narrow for the game's own size: the
+    window is made smaller before it shows, and its title bar still spans it."""
+    scale, size = 2, (1400, 1400)
+    wx, wy = start_weston(s, scale, size)
+    proc = s.spawn([binary], env=wayland_env(s), cwd=source, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    output, bar = wait_whole_bar(s, proc, (wx, wy), size, scale, "fitted at 2x")
+    left, _, right = bar["client"]
+    check(right - left + 1 < WIDTH * scale,
+          "the window was not fitted to the output: %d pixels wide (%s)"
+          % (right - left + 1, s.keep(output, "weston 2x fitted")))
+    proc.kill()   # weston has no key focus to give it without a click
+    proc.wait(10)
+    log("weston output at 2x, window fitted to %d pixels: the whole title bar ok" % (right - left + 1))
 
 
 def fallback(binary, source, assets):
@@ -268,6 +370,8 @@ def test():
         native(s, binary, source, assets)
     with session(screen="2200x1700x24") as s:
         output_scale(s, binary, source, assets)
+    with session(screen="2200x1700x24") as s:
+        fitted_scale(s, binary, source, assets)
 
 
 main(test)
