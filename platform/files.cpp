@@ -113,6 +113,11 @@ const std::vector<std::string>& AssetFolders()
     return files.folders;
 }
 
+bool IsAbsolutePath(const std::string& path)
+{
+    return os::IsAbsolutePath(path);
+}
+
 std::string InFolder(size_t folder, const std::string& path)
 {
     const std::string& base = AssetFolders().at(folder);

@@ -108,6 +108,8 @@ void FindAssetFolders();
 const std::vector<std::string>& AssetFolders();
 // Where a relative asset path lies in folder i of AssetFolders().
 std::string InFolder(size_t folder, const std::string& path);
+// Whether path names a file wherever the game runs from (/..., C:\...).
+bool IsAbsolutePath(const std::string& path);
 
 // A whole file in memory.
 struct Bytes {
@@ -121,10 +123,11 @@ template <typename Load>
 bool LoadFromAssetFolders(const std::string& path, size_t firstFolder, Load load)
 {
     if (path.empty()) return false;
-    const size_t folders = path[0] == '/' ? 1 : AssetFolders().size();
+    const bool absolute = IsAbsolutePath(path);
+    const size_t folders = absolute ? 1 : AssetFolders().size();
     bool reported = false;
     for (size_t i = firstFolder; i < folders; ++i) {
-        const std::string full = path[0] == '/' ? path : InFolder(i, path);
+        const std::string full = absolute ? path : InFolder(i, path);
         const LoadError error = load(full, i);
         if (error == LoadError::None) return true;
         if (error != LoadError::NotFound) {

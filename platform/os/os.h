@@ -127,6 +127,8 @@ int ButtonPressMessage(const SDL_SysWMmsg* msg, int* x, int* y);
 // (~/.local/share), "" when there is none.
 std::string PlayerDataHome();
 bool IsFolder(const std::string& path);
+// Whether path names the same file from any working folder.
+bool IsAbsolutePath(const std::string& path);
 // A regular file of at most maxBytes opened for reading, its size in
 // *size; -1 and *error otherwise. Never opens a FIFO, device or folder
 // for reading: nothing blocks.

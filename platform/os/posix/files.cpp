@@ -16,6 +16,11 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
 int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
