@@ -71,30 +71,35 @@ def fitted_board(binary, source, assets, screen, env_extra, what):
             return len(frame) == 4 and \
                 client_geometry(game)[3] + int(frame[2]) + int(frame[3]) >= 0.98 * sh
         wait_until("the window as large as fits %dx%d" % screen, as_large_as_fits, timeout=8)
-        x, y, w, h = client_geometry(game)
+        w, h = client_geometry(game)[2:]
         scale = Fraction(w, WIDTH)
         check(scale.denominator != 1, "%s: window %dx%d is a whole scale; the case proves nothing"
               % (what, w, h))
         title_shown = smoothed_scores(assets)["title screen"]
 
+        # The window manager may still move the window once it has its size,
+        # later on a slow machine: every shot and click asks where it is now.
+        def where():
+            return client_geometry(game)[:2]
+
         def wait_shot(name, score):
             deadline = time.monotonic() + 8
             while True:
-                shot = grab(s, x, y, w, h)
+                shot = grab(s, *where(), w, h)
                 if score(resample(shot, scale)):
                     return shot
                 check(time.monotonic() < deadline, "%s: no %s (%s)" % (what, name, s.keep(shot, name)))
                 time.sleep(0.2)
 
         wait_shot("title screen", title_shown)
-        s.run(["xdotool", "mousemove", *on_screen(centre(START_BUTTON), (w, h), (x, y)), "click", "1"])
+        s.run(["xdotool", "mousemove", *on_screen(centre(START_BUTTON), (w, h), where()), "click", "1"])
         for p in (0, 1):   # upright, then landscape
             wait_shot("selection screen", smoothed_scores(assets)["selection screen"])
-            s.run(["xdotool", "mousemove", *on_screen(centre(PICTURE_RECTS[p]), (w, h), (x, y)),
+            s.run(["xdotool", "mousemove", *on_screen(centre(PICTURE_RECTS[p]), (w, h), where()),
                    "click", "1"])
             shot = wait_shot("game", game_shown)
             time.sleep(0.3)   # the board as it stands, not a frame in between
-            shot = grab(s, x, y, w, h)
+            shot = grab(s, *where(), w, h)
             rows, columns = seams(shot, scale, layout_of(p))
             check(not rows and not columns,
                   "%s at %.3fx, picture %d: background lines across the board at rows %s, "
