@@ -172,7 +172,9 @@ build_all() {
 
 # --- the smoke test ------------------------------------------------------------
 # Links tools/web/smoke.cpp against every library, with a font, a picture and
-# the start of the music embedded, and runs it under node.
+# the start of the music embedded, and runs it under node. Its wasm is
+# compiled synchronously: emscripten 3.1.6's asynchronous path fetch()es the
+# file, and a node with fetch (18 and later) cannot fetch a plain path.
 smoke() {
   local dir=$out/smoke font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
   [ -f "$font" ] || die "smoke test: $font is missing (Debian package fonts-ipafont-gothic)"
@@ -184,12 +186,17 @@ smoke() {
   em++ -std=c++20 -O2 -Wall -Wextra -o "$dir/smoke.js" "$here/smoke.cpp" \
     $(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
       pkg-config --static --cflags --libs gtest SDL2_ttf sdl2 libpng libmpg123 zlib) \
-    -sALLOW_MEMORY_GROWTH=1 \
+    -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0 \
     --embed-file "$font@/smoke/font.ttf" \
     --embed-file "$root/sozai/puzzle1.png@/smoke/picture.png" \
     --embed-file "$dir/start.mp3@/smoke/start.mp3"
   say "smoke test: running under node"
-  (cd "$dir" && node smoke.js) || die "the smoke test failed under node"
+  # On an error node prints the line it failed in: all of the minified glue.
+  if ! (cd "$dir" && node smoke.js) >"$dir/run.log" 2>&1; then
+    cut -c1-300 "$dir/run.log" | tail -40 >&2
+    die "the smoke test failed under node (log: $dir/run.log)"
+  fi
+  cut -c1-300 "$dir/run.log"
 }
 
 # --- main --------------------------------------------------------------------

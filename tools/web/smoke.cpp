@@ -68,6 +68,8 @@ TEST(Mpg123, DecodesTheStartOfAFile) {
   int err = 0;
   mpg123_handle* h = mpg123_new(nullptr, &err);
   ASSERT_NE(h, nullptr) << mpg123_plain_strerror(err);
+  // The file is cut short, which its Xing header would warn about.
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
   ASSERT_EQ(mpg123_open(h, "/smoke/start.mp3"), MPG123_OK) << mpg123_strerror(h);
   long rate = 0;
   int channels = 0, encoding = 0;
