@@ -22,7 +22,7 @@ src=$out/deps-sources
 work=$out/deps-build
 apt_dir=$out/apt
 jobs=${JOBS:-$(nproc)}
-# shellcheck source=../deps/debian_sources.sh
+# shellcheck source=SCRIPTDIR/../deps/debian_sources.sh
 . "$here/../deps/debian_sources.sh"
 
 build_packages=(emscripten nodejs cmake ninja-build make pkg-config dpkg-dev xz-utils bzip2)

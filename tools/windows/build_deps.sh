@@ -23,7 +23,7 @@ apt_dir=$out/apt
 jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 toolchain=$here/mingw-w64-x86_64.cmake
-# shellcheck source=../deps/debian_sources.sh
+# shellcheck source=SCRIPTDIR/../deps/debian_sources.sh
 . "$here/../deps/debian_sources.sh"
 
 # The -posix compilers: the win32-threads ones of GCC 12 lack std::thread and
