@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by tools/windows/build_deps.sh and tools/web/build_deps.sh: the
 # pinned Debian source packages both build from, fetched through a private apt
 # configuration, checked and unpacked. No host is named here: the deb-src
