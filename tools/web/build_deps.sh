@@ -50,17 +50,21 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 export EM_PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 
 seed_em_cache() {
-  [ -f "$EM_CACHE/sysroot_install.stamp" ] && return
+  # Seeded again for another emscripten: its sanity check would otherwise
+  # empty the cache and rebuild every system library from source.
+  local seed f
+  seed="emscripten $(dpkg-query -W -f='${Version}' emscripten)"
+  [ -f "$EM_CACHE/palvo-seed" ] && [ "$(cat "$EM_CACHE/palvo-seed")" = "$seed" ] && return
   rm -rf "${EM_CACHE:?}"
   if [ -d "$em_system_cache/sysroot" ]; then
     cp -rs "$em_system_cache" "$EM_CACHE"
     # Files emscripten rewrites in place are its own, not links.
-    local f
     for f in cache.lock sysroot_install.stamp; do
       [ -L "$EM_CACHE/$f" ] && cp --remove-destination "$em_system_cache/$f" "$EM_CACHE/$f"
     done
   fi
   mkdir -p "$EM_CACHE"
+  echo "$seed" > "$EM_CACHE/palvo-seed"
 }
 
 emcc_version() { emcc --version | sed -n '1s/.*) \([0-9][0-9.]*\).*/\1/p'; }
