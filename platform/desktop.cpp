@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <numeric>
 
 #include "platform/internal.h"
+#include "platform/os/os.h"
 
 namespace plat::detail {
 namespace {
@@ -18,17 +18,11 @@ struct Desktop {
 };
 Desktop desktop;
 
-// GDK_SCALE where set, as GTK follows it, else Xft.dpi. On Wayland SDL
-// scales the window's buffer by itself.
+// Between 1 and 4, 1 where the desktop does not say.
 int AskedScale()
 {
-    const char* gdk = std::getenv("GDK_SCALE");
-    if (gdk && *gdk) {
-        const int s = std::atoi(gdk);
-        if (s >= 1) return s > 4 ? 4 : s;
-    }
-    const int s = X11DesktopScale(rt.window);
-    return s >= 1 ? s : 1;
+    const int s = os::DesktopScale(rt.window);
+    return s < 1 ? 1 : s > 4 ? 4 : s;
 }
 
 // The window's display, or its part free of panels (usable). SDL 2 reads
@@ -42,9 +36,9 @@ bool DisplayArea(SDL_Rect* area, bool usable)
         (usable ? SDL_GetDisplayUsableBounds(display, area) : SDL_GetDisplayBounds(display, area)) != 0)
         return false;
     SDL_Rect screen{0, 0, 0, 0};
-    if (!X11ScreenSize(rt.window, &screen.w, &screen.h)) return true;
+    if (!os::ScreenSize(rt.window, &screen.w, &screen.h)) return true;
     // Without a window manager nobody marks panels: usable is all of it.
-    if (SDL_GetNumVideoDisplays() == 1 && (!usable || X11NoWindowManager(rt.window))) *area = screen;
+    if (SDL_GetNumVideoDisplays() == 1 && (!usable || os::NoWindowManager(rt.window))) *area = screen;
     else if (!SDL_IntersectRect(area, &screen, area)) *area = screen;
     return true;
 }
@@ -56,7 +50,7 @@ bool WindowSystemLeftFullScreen(int width, int height)
     SDL_Rect bounds;
     if (!DisplayArea(&bounds, false)) return false;
     if (width >= bounds.w && height >= bounds.h) return false;
-    return X11FullScreenEnded(rt.window);
+    return os::FullScreenEnded(rt.window);
 }
 
 // The asked scale, or the largest size of the game's shape that fits the
@@ -69,7 +63,7 @@ bool PlaceWindow(int width, int height)
     if (!DisplayArea(&usable, true)) return false;
     int top, left, bottom, right;   // all 0 while unknown, as with no frame at all
     SDL_GetWindowBordersSize(rt.window, &top, &left, &bottom, &right);
-    const bool guess = top + left + bottom + right == 0 && !X11NoWindowManager(rt.window);
+    const bool guess = top + left + bottom + right == 0 && !os::NoWindowManager(rt.window);
     const int frameW = guess ? 16 : left + right, frameH = guess ? 48 : top + bottom;
     const int unit = std::gcd(settings.width, settings.height);
     const int uw = settings.width / unit, uh = settings.height / unit;
@@ -110,7 +104,7 @@ void KeepOnScreen()
 void InitDesktop() {
     desktop = Desktop{};
     desktop.asked = AskedScale();
-    X11WatchScreenSize(rt.window);
+    os::WatchScreenSize(rt.window);
     PlaceWindow(settings.width, settings.height);
     FitToWindow();
 }
@@ -133,7 +127,7 @@ bool Letterboxed() { return desktop.letterboxed; }
 
 void ToggleFullScreen() {
     desktop.fullScreen = !desktop.fullScreen;
-    if (!X11NoWindowManager(rt.window)) {
+    if (!os::NoWindowManager(rt.window)) {
         SDL_SetWindowFullscreen(rt.window, desktop.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         return;
     }
@@ -148,7 +142,7 @@ void ToggleFullScreen() {
 void ScreenResized() {
     // A window manager fits its full-screen windows itself.
     if (desktop.fullScreen) {
-        if (X11NoWindowManager(rt.window)) CoverDisplay();
+        if (os::NoWindowManager(rt.window)) CoverDisplay();
         return;
     }
     int w, h;
@@ -161,7 +155,7 @@ void WindowResized(int width, int height) {
     // on X11 and would take the next F11 as the way out.
     if ((SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) && WindowSystemLeftFullScreen(width, height))
         SDL_SetWindowFullscreen(rt.window, 0);
-    if (!X11NoWindowManager(rt.window))
+    if (!os::NoWindowManager(rt.window))
         desktop.fullScreen = (SDL_GetWindowFlags(rt.window) & SDL_WINDOW_FULLSCREEN) != 0;
     // Without a window manager anybody can resize the window, and a huge
     // one costs a huge frame buffer.

@@ -1,17 +1,11 @@
-// Where assets are found, how their files are read, and the one line a file
-// that will not load gets on stderr.
+// Where assets are found, and the one line a file that will not load gets
+// on stderr (reading them is the system's: os/os.h).
 #include <SDL.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "platform/internal.h"
+#include "platform/os/os.h"
 
 #ifndef PALVO_DATA_FROM_BINDIR
 #define PALVO_DATA_FROM_BINDIR "../share/palvo-puzzle"
@@ -25,25 +19,10 @@ struct Files {
 };
 Files files;
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A relative XDG_DATA_HOME is ignored (the XDG rule); a relative HOME
-// gives way to the passwd entry's.
 std::string UserDataFolder()
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/palvo-puzzle";
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* pw = getpwuid(getuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return {};
-    return std::string(home) + "/.local/share/palvo-puzzle";
+    const std::string home = os::PlayerDataHome();
+    return home.empty() ? home : home + "/palvo-puzzle";
 }
 
 // Relative to the binary, not a fixed prefix, so a relocated install (a
@@ -121,10 +100,10 @@ void FindAssetFolders()
     files = Files{};
     // The player's own pictures first: they are there to replace the game's.
     const std::string user = UserDataFolder();
-    if (!user.empty() && IsFolder(user)) files.folders.push_back(user);
+    if (!user.empty() && os::IsFolder(user)) files.folders.push_back(user);
     files.folders.push_back("");   // relative paths from the working folder
     const std::string installed = InstalledDataFolder();
-    if (!installed.empty() && IsFolder(installed) && installed != user)
+    if (!installed.empty() && os::IsFolder(installed) && installed != user)
         files.folders.push_back(installed);
 }
 
@@ -134,57 +113,15 @@ const std::vector<std::string>& AssetFolders()
     return files.folders;
 }
 
+bool IsAbsolutePath(const std::string& path)
+{
+    return os::IsAbsolutePath(path);
+}
+
 std::string InFolder(size_t folder, const std::string& path)
 {
     const std::string& base = AssetFolders().at(folder);
     return base.empty() ? path : base + "/" + path;
-}
-
-int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size)
-{
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-    // writer that may never come.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st;
-    *error = fd < 0 ? (errno == ENOENT || errno == ENOTDIR ? LoadError::NotFound
-                       : errno == ENXIO ? LoadError::NotRegular
-                       : errno == EMFILE || errno == ENFILE ? LoadError::NoDescriptors
-                       : LoadError::Unreadable)
-           : fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? LoadError::NotRegular
-           : static_cast<uint64_t>(st.st_size) > maxBytes ? LoadError::TooLarge
-           : LoadError::None;
-    if (*error == LoadError::None) {
-        *size = static_cast<size_t>(st.st_size);
-        return fd;
-    }
-    if (fd >= 0) close(fd);
-    return -1;
-}
-
-LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes)
-{
-    LoadError error;
-    size_t size = 0;
-    const int fd = OpenRegularFile(path, maxBytes, &error, &size);
-    if (fd < 0) return error;
-    bytes.data.reset(new (std::nothrow) uint8_t[size ? size : 1]);
-    if (!bytes.data) error = LoadError::NoMemory;
-    // A regular file never blocks; a file cut short while we read it just
-    // decodes as damaged.
-    size_t have = 0;
-    while (error == LoadError::None && have < size) {
-        const ssize_t n = read(fd, bytes.data.get() + have, size - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = LoadError::Unreadable;
-        if (n <= 0) break;
-        have += static_cast<size_t>(n);
-    }
-    // Files of /proc report no size; one that cannot be read says so here.
-    uint8_t probe;
-    if (error == LoadError::None && size == 0 && read(fd, &probe, 1) < 0) error = LoadError::Unreadable;
-    close(fd);
-    bytes.size = have;
-    return error;
 }
 
 }  // namespace plat::detail

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/internal.h"
+#include "platform/os/os.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -130,7 +131,7 @@ void WatchStaleButtons() {
 void ComeBack() {
     input.wentAway = false;
     int buttons;
-    if (!X11ButtonsHeld(rt.window, &buttons)) return;
+    if (!os::MouseButtonsHeld(rt.window, &buttons)) return;
     input.buttonsHeld = ButtonBits(Uint32(buttons)) & ButtonBits(SDL_GetMouseState(nullptr, nullptr));
     WatchStaleButtons();
 }
@@ -182,9 +183,9 @@ void HandleEvent(const SDL_Event& e) {
             input.buttonsHeld &= ~ButtonBit(e.button.button);
             break;
         case SDL_SYSWMEVENT: {
-            if (X11ScreenResized(e.syswm.msg)) ScreenResized();
+            if (os::ScreenResizedMessage(e.syswm.msg)) ScreenResized();
             int x, y;
-            const int button = X11ButtonPress(e.syswm.msg, &x, &y);
+            const int button = os::ButtonPressMessage(e.syswm.msg, &x, &y);
             if (button && (input.stale & ButtonBit(Uint8(button)))) {
                 float lx, ly;
                 SDL_RenderWindowToLogical(rt.renderer, x, y, &lx, &ly);
@@ -250,7 +251,7 @@ void InitInput() {
     if (input.globalMouse) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // The Enter that started the game from a terminal may still be held.
     for (int i = 0; i < SourceCount; ++i)
-        input.fromBefore[i] = Sources[i].code >= 0 && X11KeyHeld(rt.window, Sources[i].code);
+        input.fromBefore[i] = Sources[i].code >= 0 && os::KeyHeld(rt.window, Sources[i].code);
     // Read at each pump: inside SDL_WaitEvent SDL would wake a game
     // standing still every few seconds to look for new pads.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
@@ -278,7 +279,7 @@ int PumpMessages() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     ReadStick();
-    if (Away() && !input.quit) {
+    if (Away() && !input.quit && os::WaitWhileAway()) {
         // No timeout: no CPU and no wake-ups until the window is back.
         PauseSound();
         while (Away() && !input.quit && SDL_WaitEvent(&e)) HandleEvent(e);

@@ -64,34 +64,6 @@ void WindowResized(int width, int height);
 void ScreenResized();        // the X screen's size changed (xrandr)
 void ShowLastFrameAgain();   // the window system asked for a repaint while paused
 
-// For X11 only (x11.cpp); elsewhere each answers "nothing known".
-// A lost X server ends the process at once, with status 1.
-void X11LeaveOnLostDisplay(SDL_Window* window);
-// Whether Enter, keypad Enter or Space (key) is held down now.
-bool X11KeyHeld(SDL_Window* window, SDL_Keycode key);
-// Which of X's buttons 1-3 (bits 0-2: left, middle, right) are held now,
-// wherever the pointer is; false where X cannot say.
-bool X11ButtonsHeld(SDL_Window* window, int* buttons);
-// The button (1 left, 2 middle, 3 right, as SDL counts them) that a
-// window system message presses, and where in the window; 0 for any other.
-int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y);
-// The root window's size (the whole screen) now, and whether a message
-// says it changed, once X11WatchScreenSize has asked for such messages.
-bool X11ScreenSize(SDL_Window* window, int* width, int* height);
-void X11WatchScreenSize(SDL_Window* window);
-bool X11ScreenResized(const SDL_SysWMmsg* msg);
-// The desktop's Xft.dpi as a whole scale (96 dpi = 1), or 0 when unset.
-int X11DesktopScale(SDL_Window* window);
-// True when no window manager runs: nobody acts on requests for full screen.
-bool X11NoWindowManager(SDL_Window* window);
-// True when the window manager no longer has the window in full screen.
-bool X11FullScreenEnded(SDL_Window* window);
-// The window's X id, or 0.
-unsigned long X11WindowId(SDL_Window* window);
-// Asks the window manager to bring the running copy's window (its process
-// id and X window as its lock says) to the front.
-void X11RaiseRunningCopy(long pid, unsigned long window);
-
 // --- Frame pacing (video.cpp) ---
 
 // One period after the previous deadline, so overshoot never drifts; a
@@ -136,18 +108,14 @@ void FindAssetFolders();
 const std::vector<std::string>& AssetFolders();
 // Where a relative asset path lies in folder i of AssetFolders().
 std::string InFolder(size_t folder, const std::string& path);
-
-// A regular file of at most maxBytes opened for reading, its size in
-// *size; -1 and *error otherwise.
-int OpenRegularFile(const std::string& path, size_t maxBytes, LoadError* error, size_t* size);
+// Whether path names a file wherever the game runs from (/..., C:\...).
+bool IsAbsolutePath(const std::string& path);
 
 // A whole file in memory.
 struct Bytes {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
 };
-// Never opens a FIFO, device or folder for reading: nothing blocks.
-LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes);
 
 // load(fullPath, folder) gives None or why not; a copy there that fails is
 // reported and the next folder's tried. An absolute path is tried as is.
@@ -155,10 +123,11 @@ template <typename Load>
 bool LoadFromAssetFolders(const std::string& path, size_t firstFolder, Load load)
 {
     if (path.empty()) return false;
-    const size_t folders = path[0] == '/' ? 1 : AssetFolders().size();
+    const bool absolute = IsAbsolutePath(path);
+    const size_t folders = absolute ? 1 : AssetFolders().size();
     bool reported = false;
     for (size_t i = firstFolder; i < folders; ++i) {
-        const std::string full = path[0] == '/' ? path : InFolder(i, path);
+        const std::string full = absolute ? path : InFolder(i, path);
         const LoadError error = load(full, i);
         if (error == LoadError::None) return true;
         if (error != LoadError::NotFound) {

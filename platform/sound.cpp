@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/internal.h"
+#include "platform/os/os.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -248,7 +249,7 @@ Handle LoadSound(const char* path, int /*buffers*/)
     auto load = [&](const std::string& full, size_t) {
         std::unique_ptr<Sound> sound(new (std::nothrow) Sound);
         if (!sound) return LoadError::NoMemory;
-        LoadError error = ReadRegularFile(full, MaxMp3Bytes, sound->file);
+        LoadError error = os::ReadRegularFile(full, MaxMp3Bytes, sound->file);
         if (error == LoadError::None) error = OpenDecoder(*sound);
         if (error != LoadError::None) return error;
         DeviceLock lock;   // the callback may be reading the list

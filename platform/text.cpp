@@ -2,18 +2,15 @@
 // steady frame renders and allocates nothing.
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/internal.h"
+#include "platform/os/os.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -25,9 +22,7 @@ constexpr int DefaultFontSize = 16;
 constexpr int FontSlots = 8;
 constexpr int TextSlots = 16;   // the game shows at most three texts at once
 constexpr size_t MaxCachedBytes = 128;
-
-// Found here, fontconfig need not read its configuration to name it.
-const char* const KnownFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr size_t MaxFontPath = 4096;   // Linux's PATH_MAX
 
 struct OpenFont {
     int size;
@@ -45,7 +40,7 @@ struct Entry {
 
 struct Text {
     bool ttfReady = false;
-    char fontPath[PATH_MAX] = "";
+    char fontPath[MaxFontPath] = "";
     int fontFaceIndex = 0;
     OpenFont fonts[FontSlots] = {};
     int fontCount = 0;
@@ -55,38 +50,6 @@ struct Text {
     uint64_t useClock = 0;
 };
 Text text;
-
-// Debian's fontconfig has no alias for the Windows gothic face, so ask for
-// its metric twin IPAGothic in Japanese: without it, fontconfig ranks the
-// language above its default families and offers another Japanese face,
-// else whatever it has (Latin text still shows).
-void FindFont()
-{
-    // fontconfig would wait for ever on a configuration that is a FIFO.
-    const char* config = std::getenv("FONTCONFIG_FILE");
-    struct stat st;
-    if (config && *config && config[0] == '/' && (stat(config, &st) != 0 || !S_ISREG(st.st_mode))) {
-        Complain(config, "not a regular file: text is not drawn");
-        return;
-    }
-    FcConfig* fc = FcInitLoadConfigAndFonts();
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
-    if (fc && pattern) {
-        FcConfigSubstitute(fc, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        FcPattern* match = FcFontMatch(fc, pattern, &result);
-        FcChar8* file = nullptr;
-        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &text.fontFaceIndex) != FcResultMatch)
-                text.fontFaceIndex = 0;
-            std::snprintf(text.fontPath, sizeof text.fontPath, "%s", reinterpret_cast<const char*>(file));
-        }
-        if (match) FcPatternDestroy(match);
-    }
-    if (pattern) FcPatternDestroy(pattern);
-    if (fc) FcConfigDestroy(fc);
-}
 
 TTF_Font* CurrentFont()
 {
@@ -145,10 +108,7 @@ void InitText()
     text = Text{};
     text.ttfReady = TTF_Init() == 0;
     if (!text.ttfReady) return;
-    if (!std::getenv("FONTCONFIG_FILE") && access(KnownFont, R_OK) == 0)
-        std::snprintf(text.fontPath, sizeof text.fontPath, "%s", KnownFont);
-    else
-        FindFont();
+    os::FindJapaneseFont(text.fontPath, sizeof text.fontPath, &text.fontFaceIndex);
 }
 
 void ShutdownText()

@@ -1,10 +1,7 @@
 // Back buffer, frame pacing and images. The title needs two pictures of
 // fourteen: the window shows sooner if the other twelve decode after it.
 #include <SDL.h>
-#include <malloc.h>
 #include <png.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "platform/internal.h"
+#include "platform/os/os.h"
 #include "platform/platform.h"
 #include "window_icon.h"
 
@@ -64,23 +62,13 @@ struct Video {
 };
 Video video;
 
-int64_t NowNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // Vsync cannot be trusted to wait (virtual X servers, the software
 // renderer), so the loop keeps its own pace.
 void PaceFrame()
 {
-    const int64_t now = NowNs();
+    const int64_t now = os::NowNs();
     video.deadlineNs = NextFrameDeadline(now, video.deadlineNs, video.framePeriodNs);
-    const timespec until{static_cast<time_t>(video.deadlineNs / 1000000000),
-                         static_cast<long>(video.deadlineNs % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    os::SleepUntil(video.deadlineNs);
 }
 
 uint32_t BigEndian32(const uint8_t* p)
@@ -133,24 +121,24 @@ LoadError CheckPng(const std::string& file, int* width, int* height)
 {
     LoadError error;
     size_t size = 0;
-    const int fd = OpenRegularFile(file, MaxPngBytes, &error, &size);
+    const int fd = os::OpenRegularFile(file, MaxPngBytes, &error, &size);
     if (fd < 0) return error;
     uint8_t head[33] = {}, chunk[8];
-    const ssize_t n = pread(fd, head, sizeof head, 0);
+    const int64_t n = os::ReadAt(fd, head, sizeof head, 0);
     bool whole = false;
     size_t at = 8;
     uint64_t imageData = 0;
     // Encoders write a few large chunks; a file of millions of tiny ones
     // would cost a read each.
     for (int chunks = 0; n == sizeof head && !whole && at + 12 <= size && chunks < 65536; ++chunks) {
-        if (pread(fd, chunk, sizeof chunk, off_t(at)) != sizeof chunk) break;
+        if (os::ReadAt(fd, chunk, sizeof chunk, at) != sizeof chunk) break;
         const uint32_t length = BigEndian32(chunk);
         if (length > size - at - 12) break;
         whole = std::equal(chunk + 4, chunk + 8, "IEND");
         if (std::equal(chunk + 4, chunk + 8, "IDAT")) imageData += length;
         at += 12 + size_t{length};
     }
-    close(fd);
+    os::CloseFile(fd);
     // A file that reports no size and fails to read (/proc/self/mem).
     if (n < 0) return LoadError::Unreadable;
     if (n < 8 || !std::equal(Signature, Signature + 8, head)) return LoadError::NotPng;
@@ -335,7 +323,7 @@ bool Resolve(Texture& t)
         Bytes bytes;
         bool seeThrough = false;
         std::unique_ptr<uint32_t[]> pixels;
-        LoadError error = ReadRegularFile(t.file, MaxPngBytes, bytes);
+        LoadError error = os::ReadRegularFile(t.file, MaxPngBytes, bytes);
         // Damage inside the data shows only now, and the file may have
         // changed since its check: it must still be the size checked.
         if (error == LoadError::None)
@@ -514,7 +502,7 @@ void FinishLoading()
     video.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (video.cursor) SDL_SetCursor(video.cursor);
     // About 1.2 MiB of freed file and pixel buffers would stay resident.
-    malloc_trim(0);
+    os::ReturnFreedMemory();
 }
 
 void SmoothTextures(bool smooth)

@@ -1,6 +1,8 @@
-// What SDL does not offer, asked of the X server directly.
-// internal.h first: Xlib's macros (None, Success...) would clash with it.
-#include "platform/internal.h"
+// What SDL does not offer, asked of the X server directly. Each call
+// answers "nothing known" for a window that is not on X11 (Wayland).
+// os.h first: Xlib's macros (None, Success...) would clash with it.
+#include "platform/os/linux/x11.h"
+#include "platform/os/os.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -13,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace plat::detail {
+namespace plat::os {
 namespace {
 
 bool X11Window(SDL_Window* window, Display** display, Window* xwindow)
@@ -46,14 +48,14 @@ std::basic_string<long> Property32(Display* d, Window w, Atom property, Atom typ
 
 // Xlib's own handler would call exit(), running static destructors while
 // the audio thread still plays from them.
-void X11LeaveOnLostDisplay(SDL_Window* window)
+void LeaveOnLostDisplay(SDL_Window* window)
 {
     Display* d;
     Window w;
     if (X11Window(window, &d, &w)) XSetIOErrorHandler([](Display*) -> int { _exit(1); });
 }
 
-bool X11KeyHeld(SDL_Window* window, SDL_Keycode key)
+bool KeyHeld(SDL_Window* window, SDL_Keycode key)
 {
     Display* d;
     Window w;
@@ -66,7 +68,7 @@ bool X11KeyHeld(SDL_Window* window, SDL_Keycode key)
     return code && (keys[code / 8] >> (code % 8) & 1);
 }
 
-bool X11ButtonsHeld(SDL_Window* window, int* buttons)
+bool MouseButtonsHeld(SDL_Window* window, int* buttons)
 {
     Display* d;
     Window w, root, child;
@@ -78,7 +80,7 @@ bool X11ButtonsHeld(SDL_Window* window, int* buttons)
     return true;
 }
 
-int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y)
+int ButtonPressMessage(const SDL_SysWMmsg* msg, int* x, int* y)
 {
     if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != ButtonPress) return 0;
     const XButtonEvent& b = msg->msg.x11.event.xbutton;
@@ -88,7 +90,7 @@ int X11ButtonPress(const SDL_SysWMmsg* msg, int* x, int* y)
     return int(b.button);
 }
 
-void X11WatchScreenSize(SDL_Window* window)
+void WatchScreenSize(SDL_Window* window)
 {
     Display* d;
     Window w;
@@ -97,14 +99,14 @@ void X11WatchScreenSize(SDL_Window* window)
     XSelectInput(d, DefaultRootWindow(d), root.your_event_mask | StructureNotifyMask);
 }
 
-bool X11ScreenResized(const SDL_SysWMmsg* msg)
+bool ScreenResizedMessage(const SDL_SysWMmsg* msg)
 {
     if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
     const XConfigureEvent& e = msg->msg.x11.event.xconfigure;
     return e.type == ConfigureNotify && e.window == DefaultRootWindow(e.display);
 }
 
-bool X11ScreenSize(SDL_Window* window, int* width, int* height)
+bool ScreenSize(SDL_Window* window, int* width, int* height)
 {
     Display* d;
     Window w, root;
@@ -131,7 +133,7 @@ int X11DesktopScale(SDL_Window* window)
 }
 
 // A window manager names itself on the root (EWMH); one that died may leave its name.
-bool X11NoWindowManager(SDL_Window* window)
+bool NoWindowManager(SDL_Window* window)
 {
     Display* d;
     Window w;
@@ -139,7 +141,7 @@ bool X11NoWindowManager(SDL_Window* window)
            Property32(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW).empty();
 }
 
-bool X11FullScreenEnded(SDL_Window* window)
+bool FullScreenEnded(SDL_Window* window)
 {
     Display* d;
     Window w;
@@ -161,7 +163,7 @@ unsigned long X11WindowId(SDL_Window* window)
 // from the lock, which only this user can write; the pid check skips an id
 // of another display's. A display silent for a second ends this copy, as
 // it would have ended anyway.
-void X11RaiseRunningCopy(long pid, unsigned long window)
+void X11RaiseRunningCopy(int64_t pid, unsigned long window)
 {
     const char* name = std::getenv("DISPLAY");
     if (pid <= 0 || !window || !name || !*name) return;
@@ -191,4 +193,4 @@ void X11RaiseRunningCopy(long pid, unsigned long window)
     sigaction(SIGALRM, &before, nullptr);
 }
 
-}  // namespace plat::detail
+}  // namespace plat::os
