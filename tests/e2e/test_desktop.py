@@ -55,6 +55,20 @@ def idle_for(game, seconds, what):
     log("%s: %d CPU ticks, %d wake-ups in %gs" % (what, ticks, switches, seconds))
 
 
+def settle(game, timeout=10):
+    """Waits until the game has used no CPU for half a second: on a busy
+    machine the work it does once its first frame is out (the other
+    pictures, the icon, the sound device) can still be running when a test
+    starts counting what something else costs."""
+    deadline = time.monotonic() + timeout
+    while True:
+        ticks = cpu_ticks(game.pid)
+        time.sleep(0.5)
+        if cpu_ticks(game.pid) == ticks:
+            return
+        check(time.monotonic() < deadline, "the game never stood idle")
+
+
 def active_window(s):
     return s.run(["xdotool", "getactivewindow"], check=False).strip()
 
@@ -370,6 +384,7 @@ def repaint_while_paused(binary, source, assets):
         last = game.shot()
         check(title_score(last, assets) > 0.99, "the title is not shown before the drag")
         check(still(game), "unfocused: the game still runs")
+        settle(game)
 
         ticks = cpu_ticks(game.pid)
         # Across the game in steps, as a drag goes, then away from it.
