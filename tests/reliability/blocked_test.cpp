@@ -57,10 +57,6 @@ protected:
         char pattern[] = "/tmp/palvo-blocked-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"}) {
-            const char* v = std::getenv(name);
-            saved_.push_back({name, v ? v : "", v != nullptr});
-        }
         // No runtime folder: the temporary folder's lock is the one a cleaner can reach.
         unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", dir_.c_str(), 1);
@@ -68,21 +64,12 @@ protected:
     }
     void TearDown() override {
         plat::Shutdown();
-        for (const Saved& s : saved_) {
-            if (s.set) setenv(s.name, s.value.c_str(), 1);
-            else unsetenv(s.name);
-        }
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     std::string LockFolder() const { return dir_ + "/palvo-puzzle-" + std::to_string(geteuid()); }
 
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool set;
-    };
-    std::vector<Saved> saved_;
+    testfiles::SavedEnvironment env_{"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"};
     std::string dir_;
 };
 

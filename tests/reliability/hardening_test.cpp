@@ -271,10 +271,6 @@ protected:
     {
         dir_ = MakeTempDir();
         ASSERT_FALSE(dir_.empty());
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "HOME"}) {
-            const char* v = std::getenv(name);
-            saved_.push_back({name, v ? v : "", v != nullptr});
-        }
         fs::create_directories(dir_ + "/runtime");
         fs::permissions(dir_ + "/runtime", fs::perms::owner_all);
         fs::create_directories(dir_ + "/tmp");
@@ -287,13 +283,6 @@ protected:
     void TearDown() override
     {
         plat::Shutdown();
-        for (const Saved& s : saved_) {
-            if (s.set)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
-        saved_.clear();
         fs::remove_all(dir_);
     }
 
@@ -303,12 +292,7 @@ protected:
         return plat::Init();
     }
 
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool set;
-    };
-    std::vector<Saved> saved_;
+    testfiles::SavedEnvironment env_{"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "HOME"};
     std::string dir_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -51,6 +52,24 @@ std::string StderrCapture::Finish()
     std::fclose(file_);
     file_ = nullptr;
     return text;
+}
+
+SavedEnvironment::SavedEnvironment(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        const char* v = std::getenv(name);
+        saved_.push_back({name, v ? v : "", v != nullptr});
+    }
+}
+
+SavedEnvironment::~SavedEnvironment()
+{
+    for (const Saved& s : saved_) {
+        if (s.set)
+            setenv(s.name, s.value.c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
 }
 
 }  // namespace testfiles

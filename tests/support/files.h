@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,24 @@ public:
 private:
     FILE* file_ = nullptr;
     int saved_ = -1;
+};
+
+// The named environment variables as they were at construction, put back
+// (or unset again) when it goes, so a fixture may change them freely.
+class SavedEnvironment {
+public:
+    explicit SavedEnvironment(std::initializer_list<const char*> names);
+    ~SavedEnvironment();
+    SavedEnvironment(const SavedEnvironment&) = delete;
+    SavedEnvironment& operator=(const SavedEnvironment&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
 };
 
 // Runs fn with stderr captured; returns what it printed.
