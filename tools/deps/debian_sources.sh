@@ -5,8 +5,8 @@
 # entries are made at run time from the machine's own apt sources.
 #
 # The sourcing script sets: src (downloads), apt_dir (the private apt
-# configuration), work (source trees and builds), prefix (the install tree)
-# and jobs.
+# configuration), work (source trees and builds), prefix (the install tree),
+# jobs, and stamp_text and the build_<name> recipes build_all calls.
 
 deps_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 deps_lib=${BASH_SOURCE[0]}
@@ -182,4 +182,34 @@ write_sdl2_ttf_pc() {
       -e 's|@includedir@|${prefix}/include|' -e "s|@VERSION@|$v|" -e "s|@SDL_VERSION@|$sdl|" \
       -e 's|@PC_REQUIRES@|freetype2|' -e 's|@PC_LIBS@||' \
       "$s/SDL2_ttf.pc.in" > "$prefix/lib/pkgconfig/SDL2_ttf.pc"
+}
+
+# Every pin unpacked and built by the sourcing script's build_<name> recipes
+# (zlib, libpng, freetype, sdl2, sdl2_ttf, mpg123, googletest) into $prefix.
+build_all() {
+  rm -rf "${prefix:?}" "${work:?}"
+  mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$work"
+  local pin pkg t0 t
+  for pin in "${pins[@]}"; do
+    pkg=$(pin_pkg "$pin"); log=$work/$pkg.log; : > "$log"
+    t0=$SECONDS
+    unpack "$pin"
+    case $pkg in
+      zlib) build_zlib ;;
+      libpng1.6) build_libpng ;;
+      freetype) build_freetype ;;
+      libsdl2) build_sdl2 ;;
+      libsdl2-ttf) build_sdl2_ttf ;;
+      mpg123) build_mpg123 ;;
+      googletest) build_googletest ;;
+      *) die "no recipe for $pkg" ;;
+    esac
+    t=$((SECONDS - t0))
+    say "built $pin (${t} s)"
+  done
+  relocate_pc
+  rm -rf "${prefix:?}/share/man" "${prefix:?}/share/doc"
+  # The stamp comes last: a build cut short leaves none, and is redone.
+  stamp_text > "$prefix/STAMP"
+  [ "${KEEP_BUILD:-0}" = 1 ] || rm -rf "${work:?}"
 }

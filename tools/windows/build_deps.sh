@@ -114,34 +114,6 @@ build_googletest() {
   cmake_step googletest "$work/googletest" -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=ON
 }
 
-build_all() {
-  rm -rf "${prefix:?}" "${work:?}"
-  mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$work"
-  local pin pkg t0 t
-  for pin in "${pins[@]}"; do
-    pkg=$(pin_pkg "$pin"); log=$work/$pkg.log; : > "$log"
-    t0=$SECONDS
-    unpack "$pin"
-    case $pkg in
-      zlib) build_zlib ;;
-      libpng1.6) build_libpng ;;
-      freetype) build_freetype ;;
-      libsdl2) build_sdl2 ;;
-      libsdl2-ttf) build_sdl2_ttf ;;
-      mpg123) build_mpg123 ;;
-      googletest) build_googletest ;;
-      *) die "no recipe for $pkg" ;;
-    esac
-    t=$((SECONDS - t0))
-    say "built $pin (${t} s)"
-  done
-  relocate_pc
-  rm -rf "${prefix:?}/share/man" "${prefix:?}/share/doc"
-  # The stamp comes last: a build cut short leaves none, and is redone.
-  stamp_text > "$prefix/STAMP"
-  [ "${KEEP_BUILD:-0}" = 1 ] || rm -rf "${work:?}"
-}
-
 # --- the smoke test ------------------------------------------------------------
 # Links tools/windows/smoke.cpp against every library with -static, checks that
 # it imports nothing but Windows' own DLLs, and runs it under wine.
