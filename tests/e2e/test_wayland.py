@@ -6,9 +6,8 @@ fails to start there).
 - With WAYLAND_DISPLAY set the game opens a Wayland window (no X window of
   its own exists), shows the title, takes a click on START, shows the
   pictures, slides a tile and ends with 0 on Escape, all through weston.
-- A second copy ends with 255 there too; weston offers no way to bring the
-  running copy forward (no xdg-activation-v1), and asking for one costs
-  no wait.
+- A second copy ends with 255 there too, though weston offers no way to
+  bring the running copy forward (no xdg-activation-v1).
 - SDL_VIDEODRIVER=x11 still wins over WAYLAND_DISPLAY.
 - A WAYLAND_DISPLAY with no compositor behind it falls back to X11.
 - At weston's output scale 2 libdecor's title bar spans the whole window,
