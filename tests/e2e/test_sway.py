@@ -9,6 +9,9 @@ terminal) takes the focus, and a second copy is started:
   running copy's window is marked urgent, and the focus stays put;
 - a launcher's token (XDG_ACTIVATION_TOKEN) is the one passed on, not one
   of the copy's own: sway knows none by that name, and nothing happens;
+- what else comes in on the lock's socket (no line, too long a line, a
+  line that is no token, a connection kept open and silent) is dropped,
+  and a relaunch after it still works;
 - with focus_on_window_activation focus the running copy's window is
   focused.
 
@@ -23,6 +26,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -184,6 +188,31 @@ def relaunch(s, binary, source, game, other, expect, token=None):
           "the other window %s the focus" % ("kept" if kept else "lost"))
 
 
+def lock_socket(s):
+    """The running copy's abstract socket, named after its temporary
+    folder's lock as the game names it."""
+    folder = os.path.join(s.runtime, "palvo-puzzle-%d" % os.geteuid())
+    name = "palvo-puzzle " + folder
+    if len(name.encode()) >= 107:
+        digest = 14695981039346656037   # FNV-1a
+        for c in folder.encode():
+            digest = ((digest ^ c) * 1099511628211) % 2 ** 64
+        name = "palvo-puzzle %d %d" % (os.geteuid(), digest)
+    peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    peer.connect("\0" + name)
+    return peer
+
+
+def junk(s):
+    """Lines that are no token, and a connection that stays silent (kept
+    open: returned)."""
+    silent = lock_socket(s)
+    for sent in (b"", b"x" * 4096, b"two words\n", b"\xff\xfe\n"):
+        with lock_socket(s) as peer:
+            peer.sendall(sent)
+    return silent
+
+
 def test():
     if not shutil.which("sway"):
         log("NOTICE: skipped: sway is not installed (Debian package sway)")
@@ -207,8 +236,10 @@ def test():
         s.swaymsg("focus_on_window_activation focus")
         relaunch(s, binary, source, game, other, "neither", token="no-such-token")
         log("a launcher's token is the one passed on (sway knows none by that name) ok")
-        relaunch(s, binary, source, game, other, "focused")
-        log("focus_on_window_activation focus: second copy -> 255, the game's window focused ok")
+        with junk(s):
+            relaunch(s, binary, source, game, other, "focused")
+        log("focus_on_window_activation focus: after junk on the lock's socket, second copy -> 255,"
+            " the game's window focused ok")
 
         game.send_signal(signal.SIGTERM)
         status = game.wait(10)
