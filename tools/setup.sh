@@ -10,10 +10,10 @@ shift || true
 
 play_packages=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libmpg123-dev
-  libpng-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic)
+  libpng-dev libfontconfig-dev libx11-dev libwayland-dev wayland-protocols fonts-ipafont-gothic)
 package_packages=(dpkg-dev)
 test_packages=(python3 python3-numpy python3-pil googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev sox libsox-fmt-mp3
-  xvfb xauth xdotool x11-utils imagemagick openbox desktop-file-utils weston libdecor-0-plugin-1-cairo x11-xserver-utils
+  xvfb xauth xdotool x11-utils imagemagick openbox desktop-file-utils weston libdecor-0-plugin-1-cairo sway x11-xserver-utils
   "${package_packages[@]}" lintian appstream man-db)
 
 packages=("${play_packages[@]}")

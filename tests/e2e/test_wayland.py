@@ -6,6 +6,8 @@ fails to start there).
 - With WAYLAND_DISPLAY set the game opens a Wayland window (no X window of
   its own exists), shows the title, takes a click on START, shows the
   pictures, slides a tile and ends with 0 on Escape, all through weston.
+- A second copy ends with 255 there too, though weston offers no way to
+  bring the running copy forward (no xdg-activation-v1).
 - SDL_VIDEODRIVER=x11 still wins over WAYLAND_DISPLAY.
 - A WAYLAND_DISPLAY with no compositor behind it falls back to X11.
 - At weston's output scale 2 libdecor's title bar spans the whole window,
@@ -263,6 +265,13 @@ def native(s, binary, source, assets):
     game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
     log("under weston: a Wayland window at %s in the output, the title shows, no X window ok"
         % (origin,))
+
+    # weston offers no xdg-activation-v1: the second copy asks, finds none, ends.
+    second = subprocess.run([binary], env=env, cwd=source, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=10)
+    line = one_clear_line(second.stderr.decode("utf-8", "replace"), "second copy under weston")
+    check(second.returncode == 255, "second copy under weston: status %s" % second.returncode)
+    log("second copy under weston -> 255: %s" % line)
 
     press_start(s, assets, (wx, wy), origin)
     game.move(5, HEIGHT - 5)
