@@ -186,7 +186,7 @@ bench_out=$(SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$wor
   TMPDIR=$work/bench-run "$frame_bench" --benchmark_format=console 2>/dev/null)
 allocs=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^allocs_per_frame=/) {sub(/.*=/, "", $i); print $i}}')
 pct=$(echo "$bench_out" | awk '/BM_PlayFrame/ {for (i = 1; i <= NF; i++) if ($i ~ /^frames_with_allocs_pct=/) {sub(/.*=/, "", $i); print $i}}')
-row "Heap allocations per frame in steady play (offscreen: malloc on the game thread)" "$allocs (in $pct % of frames: the countdown's new value, once a second)" "0 in a frame whose texts were seen before"
+row "Heap allocations per frame in steady play (offscreen: malloc on the game thread)" "$allocs (in $pct % of frames)" "— (the countdown's text, rendered each frame)"
 
 echo "| Figure | Measured | Target |"
 echo "|---|---|---|"
