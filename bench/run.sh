@@ -76,11 +76,11 @@ ready_ms=$(echo -n "$starts" | cut -d' ' -f3 | median)
 floor_ms=$(echo -n "$floors" | cut -d' ' -f1 | median)
 peer_ms=$(echo -n "$peers" | cut -d' ' -f1 | median)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-row "Start: process start → first frame presented (median of $start_runs)" "$start_ms ms (CPU used by then, all threads: $start_cpu ms)" "≤ 1.3 × floor"
+row "Start: process start → first frame presented (median of $start_runs)" "$start_ms ms (CPU used by then, all threads: $start_cpu ms)" "≤ 0.5 × peer"
 row "Start: every asset loaded (second frame presented)" "$ready_ms ms" "— (after the title shows)"
 row "SDL floor: the same window and renderer, one frame" "$floor_ms ms" "—"
 row "Peer: sgt-fifteen's first frame" "$peer_ms ms" "—"
-row "Start against the peer / the floor" "$(ratio "$start_ms" "$peer_ms") / $(ratio "$start_ms" "$floor_ms")" "— / ≤ 1.3"
+row "Start against the peer / the floor" "$(ratio "$start_ms" "$peer_ms") / $(ratio "$start_ms" "$floor_ms")" "≤ 0.5 / —"
 
 # Everything else on one running copy, with a window manager so that the
 # window can lose focus and be minimised.
