@@ -1,5 +1,5 @@
-// Text through SDL_ttf. Each text is kept as a texture while in use, so a
-// steady frame renders and allocates nothing.
+// Text through SDL_ttf, rendered each time it is drawn (SDL_ttf keeps the
+// glyphs).
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -20,22 +20,11 @@ namespace {
 
 constexpr int DefaultFontSize = 16;
 constexpr int FontSlots = 8;
-constexpr int TextSlots = 16;   // the game shows at most three texts at once
-constexpr size_t MaxCachedBytes = 128;
 constexpr size_t MaxFontPath = 4096;   // Linux's PATH_MAX
 
 struct OpenFont {
     int size;
     TTF_Font* font;   // nullptr when that size failed to open: not retried
-};
-
-struct Entry {
-    char text[MaxCachedBytes];
-    int size;
-    Colour colour;
-    SDL_Texture* texture;
-    int w, h;
-    uint64_t lastUse;   // 0: empty slot
 };
 
 struct Text {
@@ -45,9 +34,6 @@ struct Text {
     OpenFont fonts[FontSlots] = {};
     int fontCount = 0;
     int fontSize = DefaultFontSize;
-    Entry drawn[TextSlots] = {};
-    Entry measured[TextSlots] = {};
-    uint64_t useClock = 0;
 };
 Text text;
 
@@ -72,33 +58,6 @@ TTF_Font* CurrentFont()
     return font;
 }
 
-// The entry for (string, size, colour), else the emptied slot to reuse;
-// none for a text too long to keep.
-Entry* Find(Entry (&entries)[TextSlots], const char* string, size_t length, Colour colour, bool* hit)
-{
-    *hit = false;
-    if (length >= MaxCachedBytes) return nullptr;
-    ++text.useClock;
-    Entry* oldest = &entries[0];
-    for (Entry& e : entries) {
-        if (e.lastUse && e.size == text.fontSize && e.colour == colour &&
-            std::strncmp(e.text, string, length) == 0 && e.text[length] == '\0') {
-            e.lastUse = text.useClock;
-            *hit = true;
-            return &e;
-        }
-        if (e.lastUse < oldest->lastUse) oldest = &e;
-    }
-    if (oldest->texture) SDL_DestroyTexture(oldest->texture);
-    *oldest = Entry{};
-    std::memcpy(oldest->text, string, length);
-    oldest->text[length] = '\0';
-    oldest->size = text.fontSize;
-    oldest->colour = colour;
-    oldest->lastUse = text.useClock;
-    return oldest;
-}
-
 }  // namespace
 
 namespace detail {
@@ -113,8 +72,6 @@ void InitText()
 
 void ShutdownText()
 {
-    for (Entry& e : text.drawn)
-        if (e.texture) SDL_DestroyTexture(e.texture);
     for (int i = 0; i < text.fontCount; ++i)
         if (text.fonts[i].font) TTF_CloseFont(text.fonts[i].font);
     if (text.ttfReady) TTF_Quit();
@@ -139,29 +96,15 @@ void DrawText(int x, int y, const char* string, Colour colour)
     if (!string || !*string || !rt.renderer) return;
     TTF_Font* font = CurrentFont();
     if (!font) return;
-    bool hit;
-    Entry* e = Find(text.drawn, string, std::strlen(string), colour, &hit);
-    SDL_Texture* texture = hit ? e->texture : nullptr;
-    int w = hit ? e->w : 0, h = hit ? e->h : 0;
-    if (!hit) {
-        const SDL_Color c{Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255};
-        if (SDL_Surface* surface = TTF_RenderUTF8_Solid(font, string, c)) {
-            texture = SDL_CreateTextureFromSurface(rt.renderer, surface);
-            w = surface->w;
-            h = surface->h;
-            SDL_FreeSurface(surface);
-        }
-        if (e) {
-            e->texture = texture;
-            e->w = w;
-            e->h = h;
-        }
-    }
-    if (texture) {
-        const SDL_Rect dest{x, y, w, h};
+    const SDL_Color c{Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255};
+    SDL_Surface* surface = TTF_RenderUTF8_Solid(font, string, c);
+    if (!surface) return;
+    if (SDL_Texture* texture = SDL_CreateTextureFromSurface(rt.renderer, surface)) {
+        const SDL_Rect dest{x, y, surface->w, surface->h};
         SDL_RenderCopy(rt.renderer, texture, nullptr, &dest);
+        SDL_DestroyTexture(texture);
     }
-    if (!e && texture) SDL_DestroyTexture(texture);   // too long to keep
+    SDL_FreeSurface(surface);
 }
 
 void DrawFormattedText(int x, int y, Colour colour, const char* format, ...)
@@ -184,12 +127,8 @@ int GetTextWidth(const char* string, int length)
     const size_t n = strnlen(string, std::min<size_t>(size_t(length), sizeof copy - 1));
     std::memcpy(copy, string, n);
     copy[n] = '\0';
-    bool hit;
-    Entry* e = Find(text.measured, copy, n, 0, &hit);
-    if (hit) return e->w;
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, copy, &w, &h) != 0) w = 0;
-    if (e) e->w = w;
     return w;
 }
 

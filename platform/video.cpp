@@ -31,8 +31,7 @@ struct TileCut {
     int count = 0, across = 1, tileW = 0, tileH = 0;
 };
 
-// One file's pictures. Each texture keeps one blend mode for life: changing
-// it makes the software renderer allocate a new blit mapping.
+// One file's pictures.
 struct Texture {
     std::string path;       // as asked for: the whole picture and its tiles share one
     size_t folder = 0;      // the asset folder of the copy in use
@@ -42,7 +41,6 @@ struct Texture {
     // Coming: its file is on its way (a browser streams what the title does not need).
     enum class State { Checked, Ready, Failed, Coming } state = State::Checked;
     SDL_Texture* texture = nullptr;   // blended if seeThrough, else a plain copy
-    SDL_Texture* opaque = nullptr;    // a seeThrough picture's tiles, drawn opaque
     bool seeThrough = false;          // some pixel has alpha below 255
 };
 
@@ -293,8 +291,7 @@ bool TilesFit(const TileCut& cut, int w, int h)
 void Release(Texture& t)
 {
     if (t.texture) SDL_DestroyTexture(t.texture);
-    if (t.opaque) SDL_DestroyTexture(t.opaque);
-    t.texture = t.opaque = nullptr;
+    t.texture = nullptr;
 }
 
 // The first copy of t.path, from folder `from` on, that passes the checks.
@@ -334,18 +331,10 @@ bool Resolve(Texture& t)
             t.seeThrough = seeThrough;
             t.texture = Upload(pixels.get(), t.width, t.height,
                                seeThrough ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-            // Only tiles are drawn opaque, so only a see-through picture cut
-            // into tiles spends memory on an opaque twin.
-            if (t.texture && seeThrough && t.cut.count) {
-                const size_t count = size_t(t.width) * size_t(t.height);
-                for (size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
-                t.opaque = Upload(pixels.get(), t.width, t.height, SDL_BLENDMODE_NONE);
-            }
-            if (t.texture && (t.opaque || !seeThrough || !t.cut.count)) {
+            if (t.texture) {
                 t.state = Texture::State::Ready;
                 return true;
             }
-            Release(t);
             error = LoadError::NoMemory;
         }
         ReportLoadError(t.file, error);
@@ -378,15 +367,7 @@ int TextureFor(const char* path, const TileCut* cut)
             ReportLoadError(t.file, LoadError::WrongSize);
             return -1;
         }
-        if (cut && !t.cut.count) {
-            t.cut = *cut;
-            // Loaded whole and ready already: decode again for its twin.
-            if (t.state == Texture::State::Ready && t.seeThrough && !t.opaque) {
-                Release(t);
-                t.state = Texture::State::Checked;
-                if (!Resolve(t)) return -1;
-            }
-        }
+        if (cut && !t.cut.count) t.cut = *cut;
         return static_cast<int>(i);
     }
     Texture t;
@@ -460,12 +441,12 @@ SDL_FRect OnScreenPixels(const SDL_Rect& r)
 void Draw(Texture& t, const SDL_Rect& source, const SDL_Rect& dest, bool transparent)
 {
     const SDL_FRect to = OnScreenPixels(dest);
-    if (transparent || !t.seeThrough || t.opaque) {
-        SDL_RenderCopyF(rt.renderer, transparent || !t.seeThrough ? t.texture : t.opaque, &source, &to);
+    if (transparent || !t.seeThrough) {
+        SDL_RenderCopyF(rt.renderer, t.texture, &source, &to);
         return;
     }
-    // Rare (the game draws only tiles opaque): NONE copies the stored colour
-    // of every pixel, so keyed black comes out black again.
+    // NONE copies the stored colour of every pixel, so keyed black comes out
+    // black again.
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
     SDL_RenderCopyF(rt.renderer, t.texture, &source, &to);
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -518,16 +499,13 @@ void FinishLoading()
     }
     video.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (video.cursor) SDL_SetCursor(video.cursor);
-    // About 1.2 MiB of freed file and pixel buffers would stay resident.
-    os::ReturnFreedMemory();
 }
 
 void SmoothTextures(bool smooth)
 {
     video.smooth = smooth;
     for (Texture& t : video.textures)
-        for (SDL_Texture* texture : {t.texture, t.opaque})
-            if (texture) SDL_SetTextureScaleMode(texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        if (t.texture) SDL_SetTextureScaleMode(t.texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 void ShutdownVideo()

@@ -33,8 +33,6 @@ void RunBeside(void (*work)());
 void WriteToStderr(const std::string& line);
 // Ends the process now with status, running no clean-up of any kind.
 [[noreturn]] void EndAtOnce(int status);
-// Hands freed heap memory back to the system, where the allocator keeps it.
-void ReturnFreedMemory();
 // Runs frame until it returns false, then end: a loop here, or, where the
 // system paces frames itself (a browser), handed to its loop, returning at once.
 void RunFrames(bool (*frame)(), void (*end)());

@@ -1,4 +1,4 @@
-// Text drawing in the default font, its width, and the render cache.
+// Text drawing in the default font, and its width.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -102,9 +102,8 @@ TEST_F(TextTest, SizeIsSixteenUntilSetAndThenStays) {
     EXPECT_GT(big, 3 * initial);
 }
 
-// Texts are kept as rendered: colour and size are part of what was kept,
-// and a text pushed out by many others comes back the same.
-TEST_F(TextTest, KeptTextsComeBackRight) {
+// The same text drawn again takes the colour and size of that draw.
+TEST_F(TextTest, SameTextTakesEachDrawsColourAndSize) {
     const plat::Colour white = plat::MakeColour(255, 255, 255);
     const plat::Colour red = plat::MakeColour(255, 0, 0);
     plat::SetFontSize(12);
@@ -117,19 +116,6 @@ TEST_F(TextTest, KeptTextsComeBackRight) {
     plat::SetFontSize(16);
     Frame([&] { plat::DrawText(300, ResultMessageTop, "GAME CLEAR", white); });
     EXPECT_GT(InkIn(0, ResultMessageTop - 10, ScreenWidth, ResultMessageTop + 40, White).count, small.count);
-
-    // The right text comes back after 300 others pushed it out.
-    Frame([&] { plat::DrawText(100, 100, "あ", white); });
-    for (int i = 0; i < 300; ++i) {
-        const unsigned c = 0x4E00u + unsigned(i);   // CJK ideographs, 3 bytes each
-        const char text[] = {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F)), 0};
-        Frame([&] { plat::DrawText(0, 0, text, white); });
-    }
-    Frame([&] { plat::DrawText(100, 100, "あ", white); });
-    const auto fresh = Snapshot(100, 100, 120, 120);
-    Frame([&] { plat::DrawText(100, 100, "ホ", white); });
-    Frame([&] { plat::DrawText(100, 100, "あ", white); });
-    EXPECT_EQ(Snapshot(100, 100, 120, 120), fresh);
 }
 
 TEST_F(TextTest, LongAndEmptyTextsAreSafe) {

@@ -152,9 +152,8 @@ TEST_F(SoakTest, RandomInputThroughEveryScene)
     RecordProperty("rss_kib_end", int(residentAtEnd));
     ASSERT_GT(residentAtCheckpoint, 0);
     // Nothing is allocated per frame, so the only growth allowed is the
-    // allocator's own slack. ASan's quarantine holds every freed block (the
-    // countdown's text cache turns over every second), so there only the
-    // frames are soaked.
+    // allocator's own slack. ASan's quarantine holds every freed block, so
+    // there only the frames are soaked.
     if (!Sanitized) {
         EXPECT_LE(residentAtEnd - residentAtCheckpoint, 1024);
     }

@@ -11,7 +11,8 @@
 namespace plat::os {
 namespace {
 
-// Found here, fontconfig need not read its configuration to name it.
+// Found here, fontconfig need not read its configuration to name it: kept
+// for the first frame's time, see bench/RESULTS.md.
 const char* const KnownFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 }  // namespace

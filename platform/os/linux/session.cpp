@@ -2,9 +2,7 @@
 // folders, the GPU, and the libraries that would talk on stderr.
 #include <dirent.h>
 #include <dlfcn.h>
-#include <malloc.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,16 +17,9 @@ namespace {
 
 void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-struct QuietStart {
-    bool compose = false, bus = false;
-};
-QuietStart quiet;
+bool composeSkipped = false;
 
 }  // namespace
-
-void ReturnFreedMemory() {
-    malloc_trim(0);
-}
 
 // ALSA reports a missing sound card on stderr.
 void SilenceSoundLibrary() {
@@ -52,29 +43,19 @@ void SetWindowClass(const char* name) {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", name, 1);
 }
 
-// About 10 ms of the first frame: Xlib's Compose table (the game takes no
-// typed text; X11 only, as Wayland's keyboard library cannot map
-// /dev/null), and libdbus forking a session bus for SDL's screensaver
-// question.
+// Xlib's Compose table, which the game has no use for (it takes no typed
+// text): kept out of the first frame's time, see bench/RESULTS.md. X11
+// only, as Wayland's keyboard library cannot map /dev/null.
 void BeginQuietVideoStart() {
-    quiet = QuietStart{};
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const bool x11 = !wayland || !*wayland || (driver && !std::strcmp(driver, "x11"));
-    quiet.compose = x11 && !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && runtimeDir && runtimeDir[0] == '/') {
-        const std::string socket = std::string(runtimeDir) + "/bus";
-        quiet.bus = stat(socket.c_str(), &st) != 0 &&
-                    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 0) == 0;
-    }
+    composeSkipped = x11 && !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
 }
 
 void EndQuietVideoStart() {
-    if (quiet.compose) unsetenv("XCOMPOSEFILE");
-    if (quiet.bus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    quiet = QuietStart{};
+    if (composeSkipped) unsetenv("XCOMPOSEFILE");
+    composeSkipped = false;
 }
 
 // Without a DRM render node GL is a software rasteriser.

@@ -61,8 +61,6 @@ void EndAtOnce(int status) {
     __builtin_unreachable();
 }
 
-void ReturnFreedMemory() {}
-
 void RunFrames(bool (*frame)(), void (*end)()) {
     loop = Loop{frame, end};
     TellPageLoopBegins();
