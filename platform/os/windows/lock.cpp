@@ -141,7 +141,9 @@ void RaiseRunningCopy(const RunningCopy& copy)
         pid != DWORD(copy.pid))
         return;
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    // Wine activates without a change of stacking; Windows does both.
     SetForegroundWindow(window);
+    BringWindowToTop(window);
 }
 
 }  // namespace plat::os
