@@ -69,10 +69,13 @@ void BeginQuietVideoStart() {}
 void EndQuietVideoStart() {}
 
 // Direct3D is there on every Windows; where it has no device SDL's
-// software renderer takes over.
+// software renderer takes over. Under wine, Direct3D is the host's GL,
+// often a software rasteriser (Xvfb's llvmpipe): there the title screen
+// took 120% of a core, SDL's software renderer 3%. Wine names itself in
+// ntdll.
 bool HasRealGpu()
 {
-    return true;
+    return !GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
 }
 
 // The desktop is always there; a failing window says why in SDL's words.
