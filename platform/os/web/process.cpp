@@ -56,6 +56,9 @@ void WriteToStderr(const std::string& line) {
     std::fputs(line.c_str(), stderr);
 }
 
+// A page has no message box: the line on stderr reaches the console.
+void TellStartFailure(const std::string&) {}
+
 void EndAtOnce(int status) {
     emscripten_force_exit(status);
     __builtin_unreachable();
