@@ -45,7 +45,8 @@ exe=$build/palvo-puzzle.exe
 stage=$out/package/palvo-puzzle-$version
 rm -rf "$out/package"
 mkdir -p "$stage/sozai" "$stage/fonts"
-cp "$exe" "$stage/"
+# Without its symbols: 1.7 MB less for the player to fetch.
+"$host-strip" --strip-all -o "$stage/palvo-puzzle.exe" "$exe"
 cp "$root"/sozai/* "$stage/sozai/"
 cp "$font_dir/ipag.ttf" "$stage/fonts/"
 # The IPA Font License asks for its text beside the font: Debian's copyright
@@ -88,7 +89,7 @@ nsh=$out/package
 
 setup=$out/palvo-puzzle-$version-setup.exe
 icon=()
-for ico in "$build/palvo-puzzle.ico" "$root/data/palvo-puzzle.ico"; do
+for ico in "$root/data/windows/palvo-puzzle.ico"; do
   [ -f "$ico" ] && { icon=("-DICON=$ico"); break; }
 done
 # SOURCE_DATE_EPOCH: makensis stamps the header with it, not with the clock.
