@@ -28,7 +28,8 @@ root=$(cd "$here/../.." && pwd)
 out=${BUILD_WINDOWS_DIR:-$root/build-windows}
 export WINEPREFIX=${PALVO_WINE_PREFIX:-$out/wine-test}
 mapped=${PALVO_WINE_ROOT:-$root}
-drive=$(echo "${PALVO_WINE_DRIVE:-s}" | tr 'A-Z' 'a-z')
+drive=${PALVO_WINE_DRIVE:-s}
+drive=${drive,,}
 drive=${drive%:}
 linger=${PALVO_WINE_LINGER:-120}
 
@@ -46,7 +47,7 @@ win_path() {
   p=${p#"$top"}
   p=${p#/}
   p=${p//\//\\}
-  printf '%s:\\%s\n' "$(echo "$drive" | tr 'a-z' 'A-Z')" "$p"
+  printf '%s:\\%s\n' "${drive^^}" "$p"
 }
 
 # What every wine call needs. Debian's wine keeps the server's socket under
