@@ -64,11 +64,12 @@ std::string Printable(const std::string& text)
     return out;
 }
 
-void Complain(const std::string& what, const char* why)
+std::string Complain(const std::string& what, const char* why)
 {
     const std::string line = "palvo-puzzle: " + Printable(what) +
                              (why && *why ? ": " + Printable(why) : std::string()) + "\n";
     std::fputs(line.c_str(), stderr);
+    return line;
 }
 
 const char* Describe(LoadError error)

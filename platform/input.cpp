@@ -246,7 +246,7 @@ namespace detail {
 void InitInput() {
     input = Input{};
     const char* driver = SDL_GetCurrentVideoDriver();
-    input.globalMouse = driver && SDL_strcmp(driver, "x11") == 0;
+    input.globalMouse = driver && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "windows") == 0);
     // What SDL 2 does not pass on: a new screen size, a press it drops.
     if (input.globalMouse) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // The Enter that started the game from a terminal may still be held.

@@ -29,8 +29,9 @@ struct Runtime {
 extern Settings settings;
 extern Runtime rt;
 
-// "palvo-puzzle: what[: why]" on stderr, control characters escaped.
-void Complain(const std::string& what, const char* why = nullptr);
+// "palvo-puzzle: what[: why]" on stderr, control characters escaped; the
+// line is given back.
+std::string Complain(const std::string& what, const char* why = nullptr);
 // C0, DEL and UTF-8's C1 controls as \n, \t, \033...: a folder's name can
 // neither drive the terminal nor forge a line.
 std::string Printable(const std::string& text);

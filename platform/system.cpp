@@ -158,11 +158,11 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 // out; "No display?" only when none is named, otherwise SDL's reason helps.
 void ComplainNoWindow(const char* why, bool outOfFds) {
     if (outOfFds)
-        Complain("cannot open a window: out of file descriptors", why);
+        os::TellStartFailure(Complain("cannot open a window: out of file descriptors", why));
     else if (!os::DisplayNamed())
-        Complain("cannot open a window (no display?)", why);
+        os::TellStartFailure(Complain("cannot open a window (no display?)", why));
     else
-        Complain("cannot open a window", why);
+        os::TellStartFailure(Complain("cannot open a window", why));
 }
 
 void UndoInit() {
@@ -227,9 +227,10 @@ int Init() {
     const os::Lock lock = os::TakeOneCopyLock(&holder);
     if (lock == os::Lock::HeldElsewhere) {
         if (!os::OurLiveProcess(holder.pid)) holder = os::RunningCopy{};
-        Complain("another copy is already running",
+        const std::string line = Complain("another copy is already running",
                  holder.pid > 0 ? ("process " + std::to_string(holder.pid)).c_str() : nullptr);
         os::RaiseRunningCopy(holder);
+        os::TellStartFailure(line);
         Waiting(nullptr);
         return -1;
     }
@@ -270,8 +271,9 @@ int Init() {
         const std::string why = SDL_GetError();
         const bool outOfFds = os::OutOfDescriptors();
         UndoInit();
-        Complain(outOfFds ? "cannot create the window: out of file descriptors" : "cannot create the window",
-                 why.c_str());
+        os::TellStartFailure(Complain(outOfFds ? "cannot create the window: out of file descriptors"
+                                               : "cannot create the window",
+                                      why.c_str()));
         return -1;
     }
     os::LeaveOnLostDisplay(rt.window);

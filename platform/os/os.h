@@ -1,7 +1,7 @@
 // What the platform's core asks of the operating system and its desktop.
 // Each call answers one question and decides nothing: what the game does
 // with the answer stays in the core. One backend per system implements
-// them (os/posix, os/linux; cmake/platforms/<os>.cmake picks the sources).
+// them (os/posix, os/linux, os/windows; cmake/platforms/<os>.cmake picks the sources).
 // A call that has nothing to ask on a system answers "nothing known".
 #pragma once
 
@@ -31,6 +31,9 @@ void SleepUntil(int64_t deadlineNs);
 void RunBeside(void (*work)());
 // One line straight to stderr, unbuffered; it may block.
 void WriteToStderr(const std::string& line);
+// The line (already on stderr) that says why the game cannot start, shown
+// where a player started it without a terminal to read it in.
+void TellStartFailure(const std::string& line);
 // Ends the process now with status, running no clean-up of any kind.
 [[noreturn]] void EndAtOnce(int status);
 // Hands freed heap memory back to the system, where the allocator keeps it.

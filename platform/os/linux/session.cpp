@@ -91,6 +91,9 @@ bool HasRealGpu() {
     return found;
 }
 
+// Its stderr is the terminal's or the desktop's log.
+void TellStartFailure(const std::string&) {}
+
 bool WaitWhileAway() {
     return true;
 }
