@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "platform/os/os.h"
 
@@ -49,11 +50,12 @@ BOOL WINAPI ConsoleEvent(DWORD event)
 
 }  // namespace
 
-// Windows gives a GUI program no standard streams unless its starter did;
-// nothing of ours can be taken for one, and there is no file-size signal.
+// The C runtime buffers stderr when it is a file or a pipe: a line would
+// be lost to a process ended at once, and come late to whoever watches.
 void SteadyProcess()
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
 int64_t NowNs()
