@@ -7,8 +7,10 @@ screenshots by tests/e2e's helpers.
 Every test script takes: SOURCE_DIR ZIP SETUP_EXE.
 """
 import os
+import re
 import subprocess
 import sys
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -86,9 +88,11 @@ class WineSession(Session):
             z.extractall(target)
         return target
 
-    def wine(self, args, timeout=60, env=None, check=True):
-        """Runs a Windows program to its end: (status, stdout, stderr)."""
+    def wine(self, args, timeout=60, env=None, check=True, cwd=None):
+        """Runs a Windows program to its end, from the host folder cwd
+        (default C:\\): (status, stdout, stderr)."""
         result = subprocess.run([self.wine_sh, "run"] + list(args), env=env or self.env,
+                                cwd=cwd or self.drive_c,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=timeout)
         if check and result.returncode != 0:
@@ -100,10 +104,15 @@ class WineSession(Session):
     def start_game(self, exe, cwd, env=None, wait_window=True, args=()):
         """exe: the host path of a .exe on drive C:, started from the host
         folder cwd (wine makes it the program's working folder)."""
-        proc = self.spawn([self.wine_sh, "run", self.windows_path(exe)] + list(args),
+        return self.start([self.windows_path(exe)] + list(args), cwd, env, wait_window)
+
+    def start(self, command, cwd, env=None, wait_window=True, any_process=False):
+        """The game started by a Windows command line; any_process when
+        that starts it in a process of its own (start, a shortcut)."""
+        proc = self.spawn([self.wine_sh, "run"] + list(command),
                           env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        game = Game(self, proc)
+        game = (AnyProcessGame if any_process else Game)(self, proc)
         if wait_window:
             game.find_window(timeout=40)
             game.move(WIDTH // 2, 5)
@@ -114,6 +123,55 @@ class WineSession(Session):
             subprocess.run([self.wine_sh, "stop"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=60, check=False)
         super().close()
+
+
+class AnyProcessGame(Game):
+    """A game whose window belongs to another process than the one started
+    (start.exe, which may end before the game shows): once the window is
+    found, the game is the process that owns it, and its status is unknown."""
+
+    def find_window(self, timeout=40):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ids = self.session.run(["xdotool", "search", "--all", "--onlyvisible",
+                                    "--name", "^%s$" % TITLE], check=False).split()
+            if ids:
+                self.wid = ids[0]
+                self.update_geometry()
+                found = re.search(r"= (\d+)", self.session.run(
+                    ["xprop", "-id", self.wid, "_NET_WM_PID"]))
+                check(found, "the game's window names no process")
+                self.proc = _Owner(int(found.group(1)))
+                return self.wid
+            time.sleep(0.1)
+        raise Failure("no visible window titled %r within %ds" % (TITLE, timeout))
+
+
+class _Owner:
+    """Enough of a Popen for Game: a process that is not our child."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.returncode = None
+        self.stderr = None
+
+    def poll(self):
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                alive = f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except FileNotFoundError:
+            alive = False
+        if not alive:
+            self.returncode = "ended"
+        return self.returncode
+
+    def wait(self, timeout=None):
+        deadline = time.monotonic() + (timeout or 1e9)
+        while self.poll() is None:
+            if time.monotonic() > deadline:
+                raise subprocess.TimeoutExpired("game", timeout)
+            time.sleep(0.05)
+        return self.returncode
 
 
 def wine_session(source, wm=False):

@@ -90,7 +90,9 @@ Section "Uninstall"
   Delete "${LINK}"
   !include "${UNFILES}"
   Delete "$INSTDIR\uninstall.exe"
-  ; Only when empty: whatever the player put there stays.
+  ; Only when empty: whatever the player put there stays. The folder of
+  ; per-user programs too, which a first such install makes.
   RMDir "$INSTDIR"
+  RMDir "$LOCALAPPDATA\Programs"
   DeleteRegKey HKCU "${KEY}"
 SectionEnd
