@@ -38,11 +38,13 @@ def test():
         game = s.start_game(os.path.join(folder, EXE), cwd=folder, env=env)
         check(game.update_geometry() == (WIDTH, HEIGHT),
               "the window is %dx%d, not %dx%d" % (game.update_geometry() + (WIDTH, HEIGHT)))
-        shot = game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+        game.wait_for("title screen", lambda im: title_score(im, assets) > 0.99)
+        # The background starts black, as the credit is: it shows from the
+        # second frame on.
+        shot = game.wait_for("the credit as %d different glyphs" % CREDIT_GLYPHS,
+                             lambda im: len(set(credit_glyphs(im))) == CREDIT_GLYPHS)
         found = credit_glyphs(shot)
-        check(len(found) == CREDIT_GLYPHS and len(set(found)) == CREDIT_GLYPHS,
-              "the credit is not drawn as %d different glyphs (%d found; screen: %s)"
-              % (CREDIT_GLYPHS, len(found), keep(shot, "credit")))
+        check(len(found) == CREDIT_GLYPHS, "the credit has %d glyphs" % len(found))
         log("window %r, 800 x 600, title art and the credit's %d glyphs ok" % (TITLE, len(found)))
 
         game.click(*centre(START_BUTTON))
