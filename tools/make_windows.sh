@@ -54,7 +54,9 @@ cp "$font_dir/ipag.ttf" "$stage/fonts/"
 cp "$font_doc/copyright" "$stage/fonts/IPA_Font_License.txt"
 cp "$font_doc/Readme_IPAfont00303.txt" "$stage/fonts/"
 cp "$root/LICENSE" "$stage/LICENSE.txt"
-cp "$root/data/copyright" "$stage/copyright.txt"
+# The game's copyright file, and the font's part, which only these packages
+# ship (the Debian package has no font of its own).
+{ cat "$root/data/copyright"; echo; cat "$root/tools/windows/font-copyright"; } > "$stage/copyright.txt"
 
 # The same bytes from the same sources: a fixed time (the last commit's) on
 # every entry, names sorted, no extra fields (owners, Unix times).
