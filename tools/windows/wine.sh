@@ -5,7 +5,9 @@
 #   wine.sh start           make the prefix if needed and start its server
 #   wine.sh stop            end the server and every program still in it
 #   wine.sh run PROG ARGS   run a Windows program (CMAKE_CROSSCOMPILING_EMULATOR
-#                           "wine.sh;run"); starts the server when none runs
+#                           "wine.sh;run"), named by its Windows path or its
+#                           host path in the mapped folder; starts the server
+#                           when none runs
 #   wine.sh path HOSTPATH   the Windows path of a host path in the mapped folder
 #
 # In the prefix, wine's Z: drive (the host's whole file system) is gone, and so
@@ -162,7 +164,11 @@ case $command in
     map_drive
     start_server
     program_env
-    exec wine "$@"
+    # With no Z: drive wine finds a program only by its Windows path.
+    program=$1
+    shift
+    case $program in /*) program=$(win_path "$program") ;; esac
+    exec wine "$program" "$@"
     ;;
   path)
     [ $# -eq 1 ] || die "usage: wine.sh path HOSTPATH"
