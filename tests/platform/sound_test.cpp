@@ -27,6 +27,14 @@ const char* const Tone = PALVO_FIXTURE_DIR "/tone.mp3";      // 0.3 s, mono, 22.
 const char* const Tone48 = PALVO_FIXTURE_DIR "/tone48.mp3";  // 0.3 s, stereo, 48 kHz
 constexpr Uint64 ToneMs = 300;
 
+// SDL 2.26's getenv on Windows hands out one shared buffer: its disk driver,
+// given both SDL_DISKAUDIOFILE and SDL_DISKAUDIODELAY, writes to a file named
+// after the delay. The Windows tree says so, and plays in real time.
+#ifndef PALVO_DISK_AUDIO_DELAY_BREAKS_FILE
+#define PALVO_DISK_AUDIO_DELAY_BREAKS_FILE 0
+#endif
+constexpr bool DiskDelayWorks = !PALVO_DISK_AUDIO_DELAY_BREAKS_FILE;
+
 // Waits, bounded, until the sound stops; returns its last playing state.
 int WaitForEnd(plat::Handle sound, int maxMs) {
     int state = plat::IsSoundPlaying(sound);
@@ -401,7 +409,8 @@ TEST(SoundOutput, EveryRateLoadsAtOnceAndPlaysAtItsPitch) {
     // Two tones with the encoder's silence between: no pitch over the span.
     cases.push_back({dir.File("twice.mp3"), 0, 0.68});
     cases.push_back({dir.File("changing.mp3"), 660, 0.3});
-    setenv("SDL_DISKAUDIODELAY", "1", 1);  // faster than real time
+    // Faster than real time, where SDL's disk driver allows it.
+    if (DiskDelayWorks) setenv("SDL_DISKAUDIODELAY", "1", 1);
     for (const Case& c : cases) {
         const Watchdog watchdog("loading and playing " + c.file, 5);
         const std::vector<int16_t> samples = DeviceOutput(dir, [&] {
