@@ -5,7 +5,9 @@
 #   wine.sh start           make the prefix if needed and start its server
 #   wine.sh stop            end the server and every program still in it
 #   wine.sh run PROG ARGS   run a Windows program (CMAKE_CROSSCOMPILING_EMULATOR
-#                           "wine.sh;run"); starts the server when none runs
+#                           "wine.sh;run"), named by its Windows path or its
+#                           host path in the mapped folder; starts the server
+#                           when none runs
 #   wine.sh path HOSTPATH   the Windows path of a host path in the mapped folder
 #
 # In the prefix, wine's Z: drive (the host's whole file system) is gone, and so
@@ -19,6 +21,10 @@
 # One server (wineserver -p) serves every program of a test pass, so each
 # program does not pay wine's start-up; it ends by itself PALVO_WINE_LINGER
 # seconds (default 120) after its last program, should "stop" never come.
+# PALVO_WINE_SESSION=N runs the program in a session of its own (a server
+# and registry of its own over the same C: drive), as on another machine:
+# its named objects, such as the game's one-copy mutex, do not meet those of
+# other sessions, so tests can run side by side.
 # DISPLAY is the caller's (a private Xvfb; unset for none). Environment:
 # PALVO_WINE_PREFIX (default build-windows/wine-test), BUILD_WINDOWS_DIR.
 set -euo pipefail
@@ -26,7 +32,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 out=${BUILD_WINDOWS_DIR:-$root/build-windows}
-export WINEPREFIX=${PALVO_WINE_PREFIX:-$out/wine-test}
+base=${PALVO_WINE_PREFIX:-$out/wine-test}
+export WINEPREFIX=$base
 mapped=${PALVO_WINE_ROOT:-$root}
 drive=${PALVO_WINE_DRIVE:-s}
 drive=${drive,,}
@@ -82,6 +89,27 @@ ensure_prefix() {
     touch "$WINEPREFIX/.palvo-ready"
   fi
   exec 9>&-
+}
+
+# Session N: the prefix's registry copied as it was made, its C: drive the
+# prefix's own.
+ensure_session() {
+  local n=$1 dir=$base/session-$1
+  case $n in *[!0-9]*|'') die "PALVO_WINE_SESSION must be a number, not $n" ;; esac
+  if [ ! -f "$dir/.palvo-ready" ]; then
+    exec 9>"$base/.lock"
+    flock 9
+    if [ ! -f "$dir/.palvo-ready" ]; then
+      rm -rf "$dir"
+      mkdir -p "$dir/dosdevices"
+      cp -p "$base"/*.reg "$base/.update-timestamp" "$dir/"
+      ln -s "$base/drive_c" "$dir/dosdevices/c:"
+      touch "$dir/.palvo-ready"
+    fi
+    exec 9>&-
+  fi
+  WINEPREFIX=$dir
+  wine_env
 }
 
 map_drive() {
@@ -147,22 +175,31 @@ case $command in
     wine_env
     ensure_prefix
     map_drive
-    stop_server
+    # Anything left by a killed pass, in any session, goes first.
+    "$0" stop
     start_server
     ;;
   stop)
-    wine_env
-    [ -d "$WINEPREFIX" ] || exit 0
-    stop_server
+    [ -d "$base" ] || exit 0
+    for WINEPREFIX in "$base" "$base"/session-*; do
+      [ -d "$WINEPREFIX" ] || continue
+      wine_env
+      stop_server
+    done
     ;;
   run)
     [ $# -gt 0 ] || die "usage: wine.sh run PROGRAM [ARGS...]"
     wine_env
     ensure_prefix
+    [ -z "${PALVO_WINE_SESSION:-}" ] || ensure_session "$PALVO_WINE_SESSION"
     map_drive
     start_server
     program_env
-    exec wine "$@"
+    # With no Z: drive wine finds a program only by its Windows path.
+    program=$1
+    shift
+    case $program in /*) program=$(win_path "$program") ;; esac
+    exec wine "$program" "$@"
     ;;
   path)
     [ $# -eq 1 ] || die "usage: wine.sh path HOSTPATH"
