@@ -45,6 +45,10 @@ exe=$build/palvo-puzzle.exe
 stage=$out/package/palvo-puzzle-$version
 rm -rf "$out/package"
 mkdir -p "$stage/sozai" "$stage/fonts"
+# The packages' one time, the last commit's: strip writes it into the
+# .exe's header (SOURCE_DATE_EPOCH), as makensis does into the installer.
+stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
+export SOURCE_DATE_EPOCH=$stamp
 # Without its symbols: 1.7 MB less for the player to fetch.
 "$host-strip" --strip-all -o "$stage/palvo-puzzle.exe" "$exe"
 cp "$root"/sozai/* "$stage/sozai/"
@@ -60,7 +64,6 @@ cp "$root/LICENSE" "$stage/LICENSE.txt"
 
 # The same bytes from the same sources: a fixed time (the last commit's) on
 # every entry, names sorted, no extra fields (owners, Unix times).
-stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
 find "$stage" -exec touch -h -d "@$stamp" {} +
 files=$(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 
@@ -94,8 +97,7 @@ icon=()
 for ico in "$root/data/windows/palvo-puzzle.ico"; do
   [ -f "$ico" ] && { icon=("-DICON=$ico"); break; }
 done
-# SOURCE_DATE_EPOCH: makensis stamps the header with it, not with the clock.
-SOURCE_DATE_EPOCH=$stamp makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
   -DFILES="$nsh/install.nsh" -DUNFILES="$nsh/uninstall.nsh" -DOUTFILE="$setup" \
   "${icon[@]}" "$root/tools/windows/installer.nsi"
 
