@@ -17,6 +17,8 @@ out=${BUILD_WINDOWS_DIR:-$root/build-windows}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export BUILD_WINDOWS_DIR=$out
+# The toolchain file's libraries, wherever the folder is.
+export PALVO_WINDOWS_DEPS=$out/deps
 build=$out/build
 host=x86_64-w64-mingw32
 font_package=fonts-ipafont-gothic
