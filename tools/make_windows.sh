@@ -48,10 +48,10 @@ stage=$out/package/palvo-puzzle-$version
 rm -rf "$out/package"
 mkdir -p "$stage/sozai" "$stage/fonts"
 # The packages' one time, the last commit's: strip writes it into the
-# .exe's header (SOURCE_DATE_EPOCH), as makensis does into the installer.
+# .exe's header in place of the link's (SOURCE_DATE_EPOCH), as makensis
+# does into the installer's; and no symbols ship, whatever the build type.
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
 export SOURCE_DATE_EPOCH=$stamp
-# Without its symbols: 1.7 MB less for the player to fetch.
 "$host-strip" --strip-all -o "$stage/palvo-puzzle.exe" "$exe"
 cp "$root"/sozai/* "$stage/sozai/"
 cp "$font_dir/ipag.ttf" "$stage/fonts/"
