@@ -230,8 +230,8 @@ int Init() {
         const std::string line = Complain("another copy is already running",
                  holder.pid > 0 ? ("process " + std::to_string(holder.pid)).c_str() : nullptr);
         os::RaiseRunningCopy(holder);
+        Waiting(nullptr);   // the start no longer waits: the player reads the box
         os::TellStartFailure(line);
-        Waiting(nullptr);
         return -1;
     }
     if (lock != os::Lock::Held)

@@ -22,7 +22,8 @@ pkg_check_modules(PALVO_WIN_LIBS REQUIRED sdl2 SDL2_ttf libpng libmpg123 zlib)
 target_link_libraries(palvo_platform PUBLIC ${PALVO_WIN_LIBS_STATIC_LDFLAGS})
 # libstdc++, libgcc and winpthread too; -mwindows comes with sdl2: a GUI
 # program, with no console window of its own.
-target_link_options(palvo_platform INTERFACE -static -mwindows)
+# A release .exe without its symbol table: a third smaller.
+target_link_options(palvo_platform INTERFACE -static -mwindows $<$<CONFIG:Release>:-s>)
 
 # The resources go into the game's .exe only (a static library would drop
 # them, as nothing refers to them).

@@ -127,7 +127,7 @@ int ButtonPressMessage(const SDL_SysWMmsg* msg, int* x, int* y);
 // --- Folders and files (core: files.cpp, video.cpp, sound.cpp) ---
 
 // The folder under which this user's programs keep their data
-// (~/.local/share), "" when there is none.
+// (~/.local/share, %APPDATA%), "" when there is none.
 std::string PlayerDataHome();
 bool IsFolder(const std::string& path);
 // Whether path names the same file from any working folder.

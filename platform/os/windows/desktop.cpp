@@ -69,10 +69,13 @@ void BeginQuietVideoStart() {}
 void EndQuietVideoStart() {}
 
 // Direct3D is there on every Windows; where it has no device SDL's
-// software renderer takes over.
+// software renderer takes over. Under wine, Direct3D is the host's GL,
+// often a software rasteriser (Xvfb's llvmpipe): there the title screen
+// took 120% of a core, SDL's software renderer 3%. Wine names itself in
+// ntdll.
 bool HasRealGpu()
 {
-    return true;
+    return !GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
 }
 
 // The desktop is always there; a failing window says why in SDL's words.
@@ -160,14 +163,15 @@ int ButtonPressMessage(const SDL_SysWMmsg* msg, int* x, int* y)
 }
 
 // Started from Explorer or the Start menu a GUI program's stderr goes
-// nowhere: the line is shown in a box too. Where stderr goes to a file or
-// a pipe, whoever started the game reads it there, and nothing waits for a
-// click.
+// nowhere: the line is shown in a box too, as it is to a player at a
+// console. Where stderr goes to a file, a pipe or NUL, whoever started the
+// game chose where the line goes, and nothing waits for a click.
 void TellStartFailure(const std::string& line)
 {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     const DWORD type = err && err != INVALID_HANDLE_VALUE ? GetFileType(err) : FILE_TYPE_UNKNOWN;
-    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;
+    DWORD mode;
+    if (type != FILE_TYPE_UNKNOWN && !(type == FILE_TYPE_CHAR && GetConsoleMode(err, &mode))) return;
     std::string text = line;
     const std::string name = "palvo-puzzle: ";
     if (text.compare(0, name.size(), name) == 0) text.erase(0, name.size());
