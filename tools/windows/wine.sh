@@ -14,6 +14,8 @@
 # are the links from the user's folders to the host's home: a Windows player
 # has none of the host's files or fonts. One drive, PALVO_WINE_DRIVE (default
 # S:), maps PALVO_WINE_ROOT (default the source tree) and nothing else.
+# Wine still opens a file named by its absolute Unix path, so what a program
+# is given goes as its Windows path ("path" below), as on Windows.
 # APPDATA and LOCALAPPDATA come from the caller's environment as Windows paths
 # (wine would otherwise overwrite them from the registry), or default to the
 # prefix's own folders.
