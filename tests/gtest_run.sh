@@ -3,11 +3,24 @@
 # ran: GoogleTest makes the file TEST_PREMATURE_EXIT_FILE names as it starts
 # and removes it once every test has run, so a process that exits with 0
 # part-way (an exit() inside a test) leaves it there. ctest never looks.
-# Usage: gtest_run.sh BINARY [ARGS...]
+# Usage: gtest_run.sh [--wine WINE_SH] BINARY [ARGS...]
+#   --wine  run a Windows BINARY through tools/windows/wine.sh, which also
+#           names the marker file as the program sees it
+wine=
+if [ "${1:-}" = --wine ]; then
+  wine=$2
+  shift 2
+fi
 marker=${TMPDIR:-/tmp}/gtest-running.$$
 rm -f "$marker"
-export TEST_PREMATURE_EXIT_FILE="$marker"
-"$@"
+if [ -n "$wine" ]; then
+  TEST_PREMATURE_EXIT_FILE=$("$wine" path "$marker") || exit 1
+  export TEST_PREMATURE_EXIT_FILE
+  "$wine" run "$@"
+else
+  export TEST_PREMATURE_EXIT_FILE="$marker"
+  "$@"
+fi
 status=$?
 if [ -e "$marker" ]; then
   rm -f "$marker"

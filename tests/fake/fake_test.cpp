@@ -1,7 +1,6 @@
 // The fake platform keeps platform.h's promises, or the game's tests would
 // pass or fail for the fake's sake.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -19,9 +18,8 @@ class FakeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/palvo-fake-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = testfiles::MakeTempDir("palvo-fake");
+        ASSERT_FALSE(dir_.empty());
         top_ = fs::current_path();
         fs::current_path(dir_);
         hand::Reset();

@@ -1,9 +1,9 @@
 #include "tests/game/game_fixture.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 
+#include "tests/support/files.h"
 #include "tests/support/png_writer.h"
 
 namespace fs = std::filesystem;
@@ -77,9 +77,8 @@ namespace fixture {
 
 GameFolder::GameFolder(const std::string& name) : top_(fs::current_path().string())
 {
-    std::string pattern = "/tmp/palvo-" + name + "-XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    EXPECT_FALSE(path_.empty()) << "cannot make " << pattern;
+    path_ = testfiles::MakeTempDir("palvo-" + name);
+    EXPECT_FALSE(path_.empty()) << "cannot make a folder for " << name;
 }
 
 GameFolder::~GameFolder()

@@ -85,4 +85,27 @@ TEST_F(AllocationTest, SteadyFramesDoNotAllocate) {
     }
 }
 
+// The count sees what it must, however it is hooked in: C++'s new, and
+// SDL's own allocations in its library.
+TEST(AllocationCount, SeesNewAndSdl) {
+    struct Case { const char* what; std::function<void()> allocate; };
+    const Case cases[] = {
+        {"new", [] {
+             // Kept where the compiler must store it, so the pair is not left out.
+             static std::atomic<int>* volatile kept;
+             kept = new std::atomic<int>(1);
+             delete kept;
+         }},
+        {"SDL_malloc", [] { SDL_free(SDL_malloc(64)); }},
+        {"SDL_strdup", [] { SDL_free(SDL_strdup("palvo")); }},
+    };
+    for (const Case& c : cases) {
+        allocations = 0;
+        counting = true;
+        c.allocate();
+        counting = false;
+        EXPECT_GE(allocations.load(), 1) << c.what;
+    }
+}
+
 }  // namespace

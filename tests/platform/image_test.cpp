@@ -127,7 +127,7 @@ TEST_F(ImageTest, TransparencyFollowsTheImagesOwnAlphaOrKeysExactBlack) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const plat::Handle img = Load("t" + std::to_string(n++) + ".png", 2, 1, {c.pixel, red}, c.kind);
+        const plat::Handle img = Load(std::string("t") + std::to_string(n++) + ".png", 2, 1, {c.pixel, red}, c.kind);
         ASSERT_GE(img, 0) << c.what;
         Frame([&] { plat::DrawImage(30, 40, img, c.transparent); });
         EXPECT_EQ(PresentedPixel(30, 40), c.want) << c.what;

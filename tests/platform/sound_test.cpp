@@ -10,9 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "tests/platform/support.h"
+#include "tests/support/threads.h"
 // The window-suspend hooks are not part of the game's API; PumpMessages
 // calls them only for a real window, so the test calls them directly.
 #include "platform/internal.h"
@@ -24,6 +26,14 @@ namespace {
 const char* const Tone = PALVO_FIXTURE_DIR "/tone.mp3";      // 0.3 s, mono, 22.05 kHz
 const char* const Tone48 = PALVO_FIXTURE_DIR "/tone48.mp3";  // 0.3 s, stereo, 48 kHz
 constexpr Uint64 ToneMs = 300;
+
+// SDL 2.26's getenv on Windows hands out one shared buffer: its disk driver,
+// given both SDL_DISKAUDIOFILE and SDL_DISKAUDIODELAY, writes to a file named
+// after the delay. The Windows tree says so, and plays in real time.
+#ifndef PALVO_DISK_AUDIO_DELAY_BREAKS_FILE
+#define PALVO_DISK_AUDIO_DELAY_BREAKS_FILE 0
+#endif
+constexpr bool DiskDelayWorks = !PALVO_DISK_AUDIO_DELAY_BREAKS_FILE;
 
 // Waits, bounded, until the sound stops; returns its last playing state.
 int WaitForEnd(plat::Handle sound, int maxMs) {
@@ -40,13 +50,7 @@ int WaitForEnd(plat::Handle sound, int maxMs) {
 int AudioThreads(int expected) {
     int count = 0;
     for (int waited = 0; waited <= 1000; waited += 10) {
-        count = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name.rfind("SDLAudio", 0) == 0) ++count;
-        }
+        count = testthreads::CountNamed("SDLAudio");
         if (count == expected) break;
         SDL_Delay(10);
     }
@@ -263,7 +267,7 @@ double CleanDb(const std::vector<int16_t>& samples, size_t channel, const Pitch&
         // y = s sin + c cos + d by least squares (Gauss-Jordan on 3 x 3).
         double m[3][4] = {};
         for (long i = a; i < b; ++i) {
-            const double t = 2 * M_PI * hz * double(i) / 44100;
+            const double t = 2 * std::numbers::pi * hz * double(i) / 44100;
             const double v[3] = {std::sin(t), std::cos(t), 1}, y = samples[size_t(i) * 2 + channel];
             for (int r = 0; r < 3; ++r) {
                 for (int k = 0; k < 3; ++k) m[r][k] += v[r] * v[k];
@@ -278,7 +282,7 @@ double CleanDb(const std::vector<int16_t>& samples, size_t channel, const Pitch&
                 }
         double sine = 0, rest = 0;
         for (long i = a; i < b; ++i) {
-            const double t = 2 * M_PI * hz * double(i) / 44100;
+            const double t = 2 * std::numbers::pi * hz * double(i) / 44100;
             const double f = m[0][3] / m[0][0] * std::sin(t) + m[1][3] / m[1][1] * std::cos(t) + m[2][3] / m[2][2];
             const double e = samples[size_t(i) * 2 + channel] - f;
             sine += f * f;
@@ -405,7 +409,8 @@ TEST(SoundOutput, EveryRateLoadsAtOnceAndPlaysAtItsPitch) {
     // Two tones with the encoder's silence between: no pitch over the span.
     cases.push_back({dir.File("twice.mp3"), 0, 0.68});
     cases.push_back({dir.File("changing.mp3"), 660, 0.3});
-    setenv("SDL_DISKAUDIODELAY", "1", 1);  // faster than real time
+    // Faster than real time, where SDL's disk driver allows it.
+    if (DiskDelayWorks) setenv("SDL_DISKAUDIODELAY", "1", 1);
     for (const Case& c : cases) {
         const Watchdog watchdog("loading and playing " + c.file, 5);
         const std::vector<int16_t> samples = DeviceOutput(dir, [&] {

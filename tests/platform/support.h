@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,11 +24,7 @@ namespace palvo_test {
 // A folder of its own per test process, so test binaries run in parallel.
 class TempDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/palvo-plat-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made) path_ = made;
-    }
+    TempDir() : path_(testfiles::MakeTempDir("palvo-plat")) {}
     ~TempDir() {
         std::error_code ec;
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);

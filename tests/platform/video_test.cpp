@@ -44,19 +44,19 @@ class FallbackTest : public ::testing::Test {
 protected:
     static constexpr uint32_t Good = 0x2080c0ff, Other = 0xc08020ff;   // RGBA
 
+    // The player's folder is <data home>/palvo-puzzle: XDG_DATA_HOME's on
+    // Linux, %APPDATA%'s on Windows.
     void SetUp() override {
         top_ = std::filesystem::current_path();
-        const char* data = std::getenv("XDG_DATA_HOME");
-        savedData_ = data ? data : "";
         std::filesystem::create_directories(dir.File("user/palvo-puzzle/sozai"));
         std::filesystem::create_directories(dir.File("work/sozai"));
         setenv("XDG_DATA_HOME", dir.File("user").c_str(), 1);
+        setenv("APPDATA", dir.File("user").c_str(), 1);
         std::filesystem::current_path(dir.File("work"));
     }
     void TearDown() override {
         plat::Shutdown();
         std::filesystem::current_path(top_);
-        setenv("XDG_DATA_HOME", savedData_.c_str(), 1);
     }
     static std::vector<uint8_t> Damaged(uint32_t rgba) {
         std::vector<uint8_t> png = testpng::Encode(testpng::Filled(40, 30, rgba));
@@ -91,7 +91,7 @@ protected:
     TempDir dir;
     plat::Handle image_ = plat::NoHandle;
     std::filesystem::path top_;
-    std::string savedData_;
+    testfiles::SavedEnvironment savedEnv_{"XDG_DATA_HOME", "APPDATA"};
 };
 
 TEST_F(FallbackTest, ACopyThatFailsToDecodePassesOnToTheNextFolders) {

@@ -113,7 +113,7 @@ Bytes GarbageMp3()
 
 void WriteFile(const fs::path& path, const Bytes& bytes)
 {
-    ASSERT_TRUE(testfiles::WriteBytes(path, bytes)) << path;
+    ASSERT_TRUE(testfiles::WriteBytes(path.string(), bytes)) << path;
 }
 
 // A puzzle picture of any size in the fixture's tile colours.
@@ -254,7 +254,7 @@ protected:
 void BadAssetTest::DamageFile(const Case& c)
 {
     const fs::path path = fs::path(dir_) / "sozai" / c.file;
-    const Bytes original = testfiles::ReadBytes(path);
+    const Bytes original = testfiles::ReadBytes(path.string());
     const bool landscape = c.picture >= 0 && !IsPortrait(c.picture);
     switch (c.damage) {
     case Damage::Missing: fs::remove(path); break;

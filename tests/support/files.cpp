@@ -3,10 +3,32 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace testfiles {
+
+std::string MakeTempDir(const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) return {};
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix + "-";
+        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+        const fs::path dir = base / name;
+        if (!fs::create_directory(dir, ec)) continue;   // taken, or not writable
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        return dir.string();
+    }
+    return {};
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {

@@ -9,6 +9,11 @@
 
 namespace testfiles {
 
+// A new empty folder of the caller's alone under the temporary folder
+// (TMPDIR, or the temp folder Windows names), called prefix-XXXXXX; empty
+// when none could be made.
+std::string MakeTempDir(const std::string& prefix);
+
 // The file's bytes; empty when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::string& path);
 // False on any I/O error.
