@@ -324,4 +324,5 @@ def test():
         CASES[name](Game(browser, site, assets))
 
 
-main(test)
+if __name__ == "__main__":
+    main(test)
