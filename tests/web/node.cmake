@@ -1,0 +1,42 @@
+# The browser tree (emscripten) builds only the platform suites that mean
+# something in a browser, and runs them under node (label web): drawing,
+# pictures, text, input and the clock on SDL's offscreen video driver, as
+# in build/. Not here: what a page does not have (processes, signals, the
+# lock file: the page's own tests in tests/web cover those) and what needs
+# threads (the audio device: a page plays through Web Audio).
+# Included from tests/CMakeLists.txt in place of the desktop suites.
+set(node_dir ${CMAKE_CURRENT_LIST_DIR})
+# A program that runs under node on the machine's own files, with the
+# process's environment (node_env.js) and its exit status. These follow the
+# libraries on the link line, after the platform's options for a page.
+set(node_link -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+  -sWASM_ASYNC_COMPILATION=0 --pre-js ${node_dir}/node_env.js)
+
+add_library(palvo_node_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/png_writer.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/files.cpp ${PROJECT_SOURCE_DIR}/tests/support/processes.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/sdl_hand.cpp
+  ${node_dir}/no_inflate_count.cpp)
+target_include_directories(palvo_node_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(palvo_node_support PUBLIC PkgConfig::SDL GTest::gtest)
+
+# palvo_node_test(NAME SOURCE FILTER): one suite as the test node.NAME,
+# with the cases of FILTER (GoogleTest's syntax).
+function(palvo_node_test name source filter)
+  add_executable(node_${name} ${PROJECT_SOURCE_DIR}/tests/platform/${source})
+  target_link_libraries(node_${name} PRIVATE palvo_platform palvo_node_support GTest::gtest_main)
+  target_link_libraries(node_${name} PRIVATE ${node_link})
+  add_test(NAME node.${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/gtest_run.sh ${NODE_JS_EXECUTABLE}
+                   $<TARGET_FILE:node_${name}> --gtest_filter=${filter}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  palvo_test_env(env node.${name})
+  set_tests_properties(node.${name} PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;${env}"
+    LABELS web TIMEOUT 120)
+endfunction()
+
+palvo_node_test(platform_image image_test.cpp "*:-*NeverInflated*")
+palvo_node_test(platform_text text_test.cpp "*")
+palvo_node_test(platform_input input_test.cpp "*")
+palvo_node_test(platform_video video_test.cpp "*")
+palvo_node_test(platform_system system_test.cpp "SystemTest.*")
