@@ -1,9 +1,9 @@
 # The browser tree (emscripten) builds only the platform suites that mean
 # something in a browser, and runs them under node (label web): drawing,
-# pictures, text, input and the clock on SDL's offscreen video driver, as
-# in build/. Not here: what a page does not have (processes, signals, the
-# lock file: the page's own tests in tests/web cover those) and what needs
-# threads (the audio device: a page plays through Web Audio).
+# pictures, text, frame pacing and the clock on SDL's offscreen video
+# driver, as in build/. Not here: input and sound, which need a page (its
+# listeners, Web Audio) and are tested in Chromium (test_web.py), and what
+# a page does not have (processes, signals, the lock file).
 # Included from tests/CMakeLists.txt in place of the desktop suites.
 set(node_dir ${CMAKE_CURRENT_LIST_DIR})
 # A program that runs under node on the machine's own files, with the
@@ -35,8 +35,10 @@ function(palvo_node_test name source filter)
     LABELS web TIMEOUT 120)
 endfunction()
 
-palvo_node_test(platform_image image_test.cpp "*:-*NeverInflated*")
+# Left out of each: the desktop's own (GDK_SCALE, the player's picture
+# folders, the lock file and processes), and the count of zlib's work, whose
+# wrapper needs a shared zlib to call on to.
+palvo_node_test(platform_image image_test.cpp "*:-FractionalScaleTest.*:*NeverInflated*")
 palvo_node_test(platform_text text_test.cpp "*")
-palvo_node_test(platform_input input_test.cpp "*")
-palvo_node_test(platform_video video_test.cpp "*")
+palvo_node_test(platform_video video_test.cpp "FramePacing.*")
 palvo_node_test(platform_system system_test.cpp "SystemTest.*")
