@@ -94,8 +94,7 @@ void EndGame()
 int RunGame()
 {
     if (StartGame() == -1) return -1;
-    while (RunFrame()) {
-    }
-    EndGame();
+    // In a browser this returns at once and the frames run from its loop.
+    plat::RunFrames(RunFrame, EndGame);
     return 0;
 }

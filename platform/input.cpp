@@ -197,7 +197,8 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_KEYUP: {
             if (e.type == SDL_KEYDOWN) input.unfocused = false;
             if (e.key.keysym.sym == SDLK_F11) {
-                if (e.type == SDL_KEYDOWN && !e.key.repeat) ToggleFullScreen();
+                if (e.type == SDL_KEYDOWN && !e.key.repeat && !os::TogglesFullScreenItself())
+                    ToggleFullScreen();
                 break;
             }
             if (e.key.keysym.sym == SDLK_m) {

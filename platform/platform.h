@@ -65,6 +65,10 @@ void Flip();
 int PumpMessages();
 // Closes the window and releases every image, sound and font.
 void Shutdown();
+// Runs frame until it returns false, then end, once. On the desktop this
+// loops here and returns after end; in a browser the page paces the frames
+// and this returns at once, the loop going on from the browser's own.
+void RunFrames(bool (*frame)(), void (*end)());
 
 // --- Images ---
 
@@ -97,6 +101,10 @@ void DrawImage(int x, int y, Handle image, bool transparent);
 // bottom exclusive, nearest-neighbour.
 void DrawStretchedImage(int left, int top, int right, int bottom,
                         Handle image, bool transparent);
+// False only while the image's file is still on its way (a browser page
+// streams what the title does not need); true on the desktop, and for a
+// handle that did not load, which will never be more ready than it is.
+bool IsImageReady(Handle image);
 // Fills (left, top)-(right, bottom), right and bottom exclusive, opaque.
 void FillRectangle(int left, int top, int right, int bottom, Colour colour);
 

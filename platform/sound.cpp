@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "platform/internal.h"
@@ -36,6 +37,7 @@ constexpr size_t MaxPeriodBytes = 320 * FrameBytes;
 constexpr size_t MaxMp3Bytes = size_t{24} << 20;
 
 struct Sound {
+    std::string coming;   // the file, while it is on its way (a browser streams it)
     Bytes file;
     size_t at = 0;   // where the decoder reads next
     mpg123_handle* decoder = nullptr;
@@ -196,6 +198,31 @@ LoadError OpenDecoder(Sound& s)
     return s.converter ? LoadError::None : LoadError::NoMemory;
 }
 
+// Read and opened once its file is in; a file that then fails is reported
+// and stays silent, as one that failed at start does.
+bool TakeArrived(Sound& s)
+{
+    if (s.coming.empty() || os::FileStillComing(s.coming)) return false;
+    const std::string path = std::move(s.coming);
+    s.coming.clear();
+    auto forget = [&] {
+        mpg123_delete(s.decoder);
+        SDL_FreeAudioStream(s.converter);
+        s.decoder = nullptr;
+        s.converter = nullptr;
+        s.at = 0;
+    };
+    auto load = [&](const std::string& full, size_t) {
+        forget();
+        LoadError error = os::ReadRegularFile(full, MaxMp3Bytes, s.file);
+        return error == LoadError::None ? OpenDecoder(s) : error;
+    };
+    DeviceLock lock;
+    if (LoadFromAssetFolders(path, 0, load)) return true;
+    forget();
+    return false;
+}
+
 }  // namespace
 
 namespace detail {
@@ -261,14 +288,26 @@ Handle LoadSound(const char* path, int /*buffers*/)
         handle = static_cast<Handle>(audio.sounds.size() - 1);
         return LoadError::None;
     };
-    LoadFromAssetFolders(path, 0, load);
-    return handle;
+    if (!os::FileStillComing(path)) {
+        LoadFromAssetFolders(path, 0, load);
+        return handle;
+    }
+    std::unique_ptr<Sound> sound(new (std::nothrow) Sound);
+    if (!sound) return NoHandle;
+    sound->coming = path;
+    DeviceLock lock;
+    try {
+        audio.sounds.push_back(std::move(sound));
+    } catch (const std::bad_alloc&) {
+        return NoHandle;
+    }
+    return static_cast<Handle>(audio.sounds.size() - 1);
 }
 
 void PlaySound(Handle sound)
 {
     Sound* s = Find(sound);
-    if (!s) return;
+    if (!s || (!s->decoder && !TakeArrived(*s))) return;
     DeviceLock lock;
     // From memory, so the seek costs nothing worth leaving the lock for.
     audio.playing = mpg123_seek(s->decoder, 0, SEEK_SET) >= 0;

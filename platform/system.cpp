@@ -302,6 +302,10 @@ void Shutdown() {
     UndoInit();
 }
 
+void RunFrames(bool (*frame)(), void (*end)()) {
+    os::RunFrames(frame, end);
+}
+
 void GetScreenState(int* width, int* height, int* depth) {
     if (width) *width = settings.width;
     if (height) *height = settings.height;

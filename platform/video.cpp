@@ -39,7 +39,8 @@ struct Texture {
     std::string file;       // that copy
     int width = 0, height = 0;
     TileCut cut;            // count 0: never cut into tiles
-    enum class State { Checked, Ready, Failed } state = State::Checked;
+    // Coming: its file is on its way (a browser streams what the title does not need).
+    enum class State { Checked, Ready, Failed, Coming } state = State::Checked;
     SDL_Texture* texture = nullptr;   // blended if seeThrough, else a plain copy
     SDL_Texture* opaque = nullptr;    // a seeThrough picture's tiles, drawn opaque
     bool seeThrough = false;          // some pixel has alpha below 255
@@ -319,6 +320,7 @@ bool Locate(Texture& t, size_t from, bool* tilesDidNotFit = nullptr)
 // Decodes the copy located, or else the next folder's that decodes.
 bool Resolve(Texture& t)
 {
+    if (t.state == Texture::State::Coming) return false;
     while (t.state == Texture::State::Checked) {
         Bytes bytes;
         bool seeThrough = false;
@@ -352,6 +354,18 @@ bool Resolve(Texture& t)
     return t.state == Texture::State::Ready;
 }
 
+// One picture a frame that has come in since: located, and decoded now
+// rather than at its first draw.
+void TakeOneArrived()
+{
+    for (Texture& t : video.textures) {
+        if (t.state != Texture::State::Coming || os::FileStillComing(t.path)) continue;
+        t.state = Locate(t, 0) ? Texture::State::Checked : Texture::State::Failed;
+        Resolve(t);
+        return;
+    }
+}
+
 // The texture for path, shared by its whole and its tiles; -1 on failure.
 int TextureFor(const char* path, const TileCut* cut)
 {
@@ -360,7 +374,7 @@ int TextureFor(const char* path, const TileCut* cut)
         Texture& t = video.textures[i];
         if (t.path != path) continue;
         if (t.state == Texture::State::Failed) return -1;   // said so already
-        if (cut && !TilesFit(*cut, t.width, t.height)) {
+        if (cut && t.state != Texture::State::Coming && !TilesFit(*cut, t.width, t.height)) {
             ReportLoadError(t.file, LoadError::WrongSize);
             return -1;
         }
@@ -379,18 +393,21 @@ int TextureFor(const char* path, const TileCut* cut)
     t.path = path;
     if (cut) t.cut = *cut;
     bool tilesDidNotFit = false;
-    const bool found = Locate(t, 0, &tilesDidNotFit);
+    const bool coming = os::FileStillComing(path);
+    const bool found = !coming && Locate(t, 0, &tilesDidNotFit);
     // A picture whose tiles did not fit may still load whole; any other
     // failure is kept so the next request for it is not reported again.
     if (!found && tilesDidNotFit) return -1;
-    if (!found) t.state = Texture::State::Failed;
+    if (!found) t.state = coming ? Texture::State::Coming : Texture::State::Failed;
     try {
         video.textures.push_back(std::move(t));
     } catch (const std::bad_alloc&) {
         return -1;
     }
     Texture& added = video.textures.back();
-    if (!found || (!video.firstFrame && !Resolve(added))) return -1;
+    if (added.state == Texture::State::Failed ||
+        (found && !video.firstFrame && !Resolve(added)))
+        return -1;
     return static_cast<int>(video.textures.size() - 1);
 }
 
@@ -549,6 +566,7 @@ void Flip()
     SDL_RenderPresent(rt.renderer);
     if (video.firstFrame) FirstFrameOut();
     if (video.firstFrame) FinishLoading();
+    else TakeOneArrived();
     PaceFrame();
 }
 
@@ -584,6 +602,12 @@ void DrawStretchedImage(int left, int top, int right, int bottom, Handle image, 
     if (right <= left || bottom <= top) return;
     if (Texture* t = Prepare(image, &source))
         Draw(*t, source, SDL_Rect{left, top, right - left, bottom - top}, transparent);
+}
+
+bool IsImageReady(Handle image)
+{
+    if (image < 0 || image >= static_cast<Handle>(video.images.size())) return true;
+    return video.textures[video.images[size_t(image)].texture].state != Texture::State::Coming;
 }
 
 void FillRectangle(int left, int top, int right, int bottom, Colour colour)

@@ -35,8 +35,11 @@ void RunSelectScene()
             IsPortrait(p) ? game.portraitFrameImage : game.landscapeFrameImage;
         plat::DrawStretchedImage(frame.left, frame.top, frame.right, frame.bottom, frameImage,
                                  true);
-        plat::DrawStretchedImage(picture.left, picture.top, picture.right, picture.bottom,
-                                 game.pictureImages[p], true);
+        // A picture still on its way (a browser streams them) leaves its
+        // frame empty and is not offered until it is in.
+        if (plat::IsImageReady(game.pictureImages[p]))
+            plat::DrawStretchedImage(picture.left, picture.top, picture.right, picture.bottom,
+                                     game.pictureImages[p], true);
     }
 
     // The focus frame is for players without a mouse: any motion of it
@@ -64,6 +67,7 @@ void RunSelectScene()
         game.focusShown = 1;
     }
 
+    if (chosen >= 0 && !plat::IsImageReady(game.pictureImages[chosen])) chosen = -1;
     if (chosen >= 0) {
         game.selectedPicture = chosen;
         game.focusPicture = chosen;

@@ -35,6 +35,9 @@ void WriteToStderr(const std::string& line);
 [[noreturn]] void EndAtOnce(int status);
 // Hands freed heap memory back to the system, where the allocator keeps it.
 void ReturnFreedMemory();
+// Runs frame until it returns false, then end: a loop here, or, where the
+// system paces frames itself (a browser), handed to its loop, returning at once.
+void RunFrames(bool (*frame)(), void (*end)());
 
 // --- Quit requests (SIGINT, SIGTERM; a console's Ctrl+C) ---
 
@@ -109,6 +112,9 @@ bool ScreenResizedMessage(const SDL_SysWMmsg* msg);
 bool NoWindowManager(SDL_Window* window);
 // True when the window manager no longer has the window in full screen.
 bool FullScreenEnded(SDL_Window* window);
+// Whether the system answers F11 itself (a browser's page, which may ask
+// for full screen only within the key press): the game then leaves it be.
+bool TogglesFullScreenItself();
 // Whether Enter, keypad Enter or Space (key) is held down now.
 bool KeyHeld(SDL_Window* window, SDL_Keycode key);
 // Whether the game may block in the window system's wait while its window
@@ -138,6 +144,9 @@ int64_t ReadAt(int file, void* into, size_t length, uint64_t offset);
 void CloseFile(int file);
 // A whole regular file of at most maxBytes in memory.
 LoadError ReadRegularFile(const std::string& path, size_t maxBytes, Bytes& bytes);
+// Whether the file at path is on its way but not in yet (a browser page
+// fetching it); false once it is in, and for any file nobody sends.
+bool FileStillComing(const std::string& path);
 
 // --- Text (core: text.cpp) ---
 

@@ -35,6 +35,7 @@ struct Resource {
     std::shared_ptr<const Picture> picture;
     int left = 0, top = 0, width = 0, height = 0;   // the part of the picture
     bool playing = false;
+    bool coming = false;   // an image whose file is not in yet (fake::SetImageComing)
 };
 
 // A draw of a loaded image, kept with its pixels so a presented frame
@@ -249,6 +250,13 @@ void Shutdown()
     s.fontSize = 16;
 }
 
+void RunFrames(bool (*frame)(), void (*end)())
+{
+    while (frame()) {
+    }
+    end();
+}
+
 Handle LoadImage(const char* path)
 {
     fake::Call& call = Log(fake::Op::LoadImage);
@@ -286,6 +294,12 @@ int LoadTiledImage(const char* path, int count, int across, int down, int tileW,
     }
     call.handle = out[0];
     return 0;
+}
+
+bool IsImageReady(Handle image)
+{
+    const Resource* r = Find(image, Resource::Image);
+    return !r || !r->coming;
 }
 
 void DrawImage(int x, int y, Handle image, bool transparent)
@@ -486,6 +500,11 @@ void FinishSound(plat::Handle sound)
 void PressMuteKey()
 {
     s.queue.push_back({Event::Mute});
+}
+
+void SetImageComing(plat::Handle image, bool coming)
+{
+    if (Resource* r = Find(image, Resource::Image)) r->coming = coming;
 }
 
 }  // namespace fake

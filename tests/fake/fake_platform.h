@@ -101,5 +101,9 @@ void FinishSound(plat::Handle sound);
 // The player's M, which the platform keeps to itself: taken at the next
 // pump, it turns IsMusicMuted over. hand::Reset unmutes.
 void PressMuteKey();
+// The image's file is on its way (as a browser streams it), or in: while
+// coming, IsImageReady reads false. Drawing it still draws, as the fake has
+// its pixels; the game must not offer it.
+void SetImageComing(plat::Handle image, bool coming);
 
 }  // namespace fake

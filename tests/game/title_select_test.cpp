@@ -326,3 +326,35 @@ TEST_F(TitleTest, EnterOrSpaceChoosesTheFocusedPictureAsAClickDoes)
     EXPECT_EQ(game.selectedPicture, 5);
     EXPECT_EQ(game.focusPicture, 5);
 }
+
+// A picture whose file is still on its way (a browser streams them after
+// the title) leaves its frame empty and is chosen neither by a click nor
+// by Enter, while the others are; once in, it is offered as any other.
+TEST_F(TitleTest, APictureStillComingIsNotOffered)
+{
+    const int coming = 2;
+    fake::SetImageComing(game.pictureImages[coming], true);
+    game.scene = SceneSelect;
+    Frames();
+    const Rect& r = PictureRects[coming];
+    EXPECT_NE(Pixel(r.left, r.top), fixture::TileColour(coming, 0));
+    EXPECT_EQ(Pixel(PictureRects[1].left, PictureRects[1].top), fixture::TileColour(1, 0));
+
+    Click(Centre(r));
+    EXPECT_EQ(game.scene, SceneSelect);
+    game.focusPicture = coming;
+    game.focusShown = 1;
+    Tap(plat::Key::Enter);
+    EXPECT_EQ(game.scene, SceneSelect);
+    Click(Centre(PictureRects[1]));
+    EXPECT_EQ(game.scene, ScenePlay);
+    EXPECT_EQ(game.selectedPicture, 1);
+
+    fake::SetImageComing(game.pictureImages[coming], false);
+    game.scene = SceneSelect;
+    Frames();
+    EXPECT_EQ(Pixel(r.left, r.top), fixture::TileColour(coming, 0));
+    Click(Centre(r));
+    EXPECT_EQ(game.scene, ScenePlay);
+    EXPECT_EQ(game.selectedPicture, coming);
+}

@@ -95,6 +95,15 @@ bool WaitWhileAway() {
     return true;
 }
 
+bool TogglesFullScreenItself() {
+    return false;
+}
+
+// Installed, every file is in place before the game starts.
+bool FileStillComing(const std::string&) {
+    return false;
+}
+
 bool DisplayNamed() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

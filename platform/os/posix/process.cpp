@@ -77,6 +77,12 @@ void WriteToStderr(const std::string& line) {
     if (write(STDERR_FILENO, line.data(), line.size()) < 0) {}
 }
 
+void RunFrames(bool (*frame)(), void (*end)()) {
+    while (frame()) {
+    }
+    end();
+}
+
 void EndAtOnce(int status) {
     _exit(status);
 }
