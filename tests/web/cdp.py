@@ -268,15 +268,20 @@ class Page:
     def wait_for(self, what, predicate, timeout=10, interval=0.1):
         """Takes screenshots until predicate(shot) holds; returns that shot."""
         deadline = time.monotonic() + timeout
-        shot = None
+        why = "no screen matched"
         while time.monotonic() < deadline:
-            shot = self.shot()
-            if predicate(shot):
-                return shot
+            try:
+                # A page still loading may not show its canvas one to one yet.
+                shot = self.shot()
+            except Failure as e:
+                why = str(e)
+            else:
+                if predicate(shot):
+                    return shot
             time.sleep(interval)
         path = keep_png(self, what)
-        raise Failure("timed out waiting for %s (page: %s; last screen: %s)"
-                      % (what, self.state(), path))
+        raise Failure("timed out waiting for %s (%s; page: %s; last screen: %s)"
+                      % (what, why, self.state(), path))
 
     def close(self):
         with contextlib.suppress(Failure):
