@@ -328,7 +328,10 @@ class Browser:
         if binary is None:
             log("SKIP: chromium is not installed")
             sys.exit(SKIP)
-        self.tmp = tempfile.mkdtemp(prefix="palvo-web-")
+        # Chromium's singleton socket lives in its TMPDIR, and a socket's
+        # path has room for 107 bytes: a deep private TMPDIR gives way to /tmp.
+        base = tempfile.gettempdir()
+        self.tmp = tempfile.mkdtemp(prefix="palvo-web-", dir=base if len(base) <= 40 else "/tmp")
         profile = os.path.join(self.tmp, "profile")
         os.mkdir(profile, 0o700)
         argv = [binary, "--headless=new", "--remote-debugging-port=0",

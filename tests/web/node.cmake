@@ -4,12 +4,13 @@
 # driver, as in build/. Not here: input and sound, which need a page (its
 # listeners, Web Audio) and are tested in Chromium (test_web.py), and what
 # a page does not have (processes, signals, the lock file).
-# Included from tests/CMakeLists.txt in place of the desktop suites.
+# Included from tests/web/CMakeLists.txt.
 set(node_dir ${CMAKE_CURRENT_LIST_DIR})
-# A program that runs under node on the machine's own files, with the
-# process's environment (node_env.js) and its exit status. These follow the
-# libraries on the link line, after the platform's options for a page.
-set(node_link -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+# A program that runs under node, on emscripten's in-memory files as in a
+# page, with SDL's and GoogleTest's settings from the environment
+# (node_env.js) and its exit status. These follow the libraries on the link
+# line, after the platform's options for a page, so they win.
+set(node_link -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sWASM_ASYNC_COMPILATION=0 --pre-js ${node_dir}/node_env.js)
 
 add_library(palvo_node_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/png_writer.cpp
@@ -19,19 +20,21 @@ add_library(palvo_node_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/png_wr
 target_include_directories(palvo_node_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(palvo_node_support PUBLIC PkgConfig::SDL GTest::gtest)
 
-# palvo_node_test(NAME SOURCE FILTER): one suite as the test node.NAME,
-# with the cases of FILTER (GoogleTest's syntax).
+# palvo_node_test(NAME SOURCE FILTER [FILES file@path...]): one suite as
+# the test node.NAME, with the cases of FILTER (GoogleTest's syntax) and the
+# files a page would have put at those paths.
 function(palvo_node_test name source filter)
+  cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
   add_executable(node_${name} ${PROJECT_SOURCE_DIR}/tests/platform/${source})
-  target_link_libraries(node_${name} PRIVATE palvo_platform palvo_node_support GTest::gtest_main)
-  target_link_libraries(node_${name} PRIVATE ${node_link})
+  target_link_libraries(node_${name} PRIVATE palvo_platform palvo_node_support GTest::gtest_main
+    ${node_link})
+  foreach(file ${ARG_FILES})
+    target_link_options(node_${name} PRIVATE "SHELL:--embed-file ${file}")
+  endforeach()
   add_test(NAME node.${name}
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/gtest_run.sh ${NODE_JS_EXECUTABLE}
-                   $<TARGET_FILE:node_${name}> --gtest_filter=${filter}
-           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  palvo_test_env(env node.${name})
+           COMMAND ${NODE_JS_EXECUTABLE} $<TARGET_FILE:node_${name}> --gtest_filter=${filter})
   set_tests_properties(node.${name} PROPERTIES
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;${env}"
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     LABELS web TIMEOUT 120)
 endfunction()
 
@@ -39,6 +42,8 @@ endfunction()
 # folders, the lock file and processes), and the count of zlib's work, whose
 # wrapper needs a shared zlib to call on to.
 palvo_node_test(platform_image image_test.cpp "*:-FractionalScaleTest.*:*NeverInflated*")
-palvo_node_test(platform_text text_test.cpp "*")
+# The font where the page puts it.
+palvo_node_test(platform_text text_test.cpp "*"
+  FILES ${PROJECT_SOURCE_DIR}/data/web/palvo-gothic.otf@/font/palvo-gothic.otf)
 palvo_node_test(platform_video video_test.cpp "FramePacing.*")
 palvo_node_test(platform_system system_test.cpp "SystemTest.*")

@@ -1,7 +1,9 @@
-// Linked before a test binary that runs under node: the process's
-// environment becomes the program's (emscripten's getenv otherwise sees a
-// fixed one), so ctest's SDL drivers, TMPDIR and GoogleTest's sharding reach it.
+// Linked before a test binary that runs under node: SDL's drivers and
+// GoogleTest's settings come from the process's environment, which
+// emscripten's getenv does not otherwise see.
 var Module = typeof Module !== 'undefined' ? Module : {};
 Module.preRun = (Module.preRun || []).concat([function () {
-  for (var name in process.env) ENV[name] = process.env[name];
+  for (var name in process.env) {
+    if (/^(SDL|GTEST)_/.test(name)) ENV[name] = process.env[name];
+  }
 }]);
