@@ -57,6 +57,10 @@ BYTES = """(() => {
   return {title: t, before, all, resources: n, pending};
 })()"""
 
+# How the game draws: the canvas hands back the kind of context it has.
+CANVAS_KIND = """(() => { const c = document.getElementById('canvas');
+  return c.getContext('2d') ? '2d canvas' : c.getContext('webgl2') ? 'WebGL 2' : 'WebGL'; })()"""
+
 THROTTLED = {"offline": False, "latency": 40, "downloadThroughput": 10e6 / 8,
              "uploadThroughput": 10e6 / 8}
 
@@ -126,18 +130,18 @@ def busy_share(browser, url, seconds):
         conn.call("Tracing.start", {"traceConfig": {"includedCategories": [
             "toplevel", "devtools.timeline", "disabled-by-default-devtools.timeline", "__metadata"]},
             "transferMode": "ReportEvents"})
-        m0 = metrics(page)
+        m0, f0 = metrics(page), page.state()["frames"]
         t0 = time.monotonic()
         time.sleep(seconds)
-        m1 = metrics(page)
+        m1, f1 = metrics(page), page.state()["frames"]
         wall = time.monotonic() - t0
         conn.call("Tracing.end")
         conn.wait_event("Tracing.tracingComplete", since=since, timeout=60)
         events = [e for _, _, p in conn.events_since(since, "Tracing.dataCollected")
                   for e in p["value"]]
-        frames = page.state()
         metric_share = (m1["TaskDuration"] - m0["TaskDuration"]) / (m1["Timestamp"] - m0["Timestamp"])
-        return trace_share(events, wall), metric_share, frames
+        fps = (f1 - f0) / wall
+        return trace_share(events, wall), metric_share, fps, page.eval(CANVAS_KIND)
     finally:
         close(browser, page, context)
 
@@ -182,11 +186,13 @@ def main():
         sys.exit("no browser build in %s: run tools/make_web.sh" % args.site)
 
     files = {}
-    for name in sorted(os.listdir(args.site)):
-        path = os.path.join(args.site, name)
-        if os.path.isfile(path) and not name.endswith(".gz"):
-            gz = path + ".gz"
-            files[name] = (os.path.getsize(path), os.path.getsize(gz) if os.path.exists(gz) else None)
+    for folder, _, names in sorted(os.walk(args.site)):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            if not name.endswith(".gz"):
+                gz = path + ".gz"
+                files[os.path.relpath(path, args.site)] = (
+                    os.path.getsize(path), os.path.getsize(gz) if os.path.exists(gz) else None)
 
     local, slow = [], []
     with cdp.site(args.site) as site, cdp.browser() as browser:
@@ -214,6 +220,7 @@ def main():
         ("Main thread busy in play, %g s traced (median of 3: trace / getMetrics)" % args.play_seconds,
          "%.1f %% / %.1f %%" % (100 * med(s[0] for s in shares), 100 * med(s[1] for s in shares)),
          "—"),
+        ("Frames run per second meanwhile (%s)" % shares[0][3], "%.1f" % med(s[2] for s in shares), "60"),
     ]
     print("| Figure | Measured | Target |")
     print("|---|---|---|")
@@ -224,6 +231,9 @@ def main():
     print("```")
     for name, (size, gz) in files.items():
         print("%10d  %10s  %s" % (size, gz if gz is not None else "-", name))
+    print("%10d  %10d  in all (each file as a browser that takes gzip gets it)"
+          % (sum(f[0] for f in files.values()),
+             sum(f[1] if f[1] is not None else f[0] for f in files.values())))
     print("```")
 
 

@@ -471,14 +471,22 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A tab closed while it was still fetching resets its connections.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 class Site:
     """build-web/site (or any folder) on http://127.0.0.1:PORT/."""
 
     def __init__(self, root):
         check(os.path.isfile(os.path.join(root, "index.html")), "no index.html in %s" % root)
         handler = functools.partial(_Handler, directory=root)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.server.daemon_threads = True
+        self.server = _Server(("127.0.0.1", 0), handler)
         self.server.sent = []   # (path, bytes of body as sent, gzip?)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
