@@ -255,6 +255,32 @@ def hide_by_minimising(game):
                              {"windowId": window, "bounds": {"windowState": "normal"}})
 
 
+# The game's keys, kept from the browser while it runs (Escape: case_ended).
+GAME_KEYS = ("F1", "F5", "F6", "Enter", "Space", "H", "M", "Left", "Right", "Up", "Down")
+
+
+def case_keys(game):
+    """Every key the game reads is taken from the browser, whatever it does
+    in the game; F11 asks for full screen and leaves it again."""
+    page = game.page
+    game.title()
+    page.click(*centre(START_BUTTON))
+    game.selection()
+    for name in GAME_KEYS:
+        page.key(name)
+    page.key("F11")
+    page.wait_js("full screen after F11", "!!document.fullscreenElement", timeout=3)
+    page.key("F11")
+    page.wait_js("full screen left after F11 again", "!document.fullscreenElement", timeout=3)
+    check(page.state()["state"] == "running", "the game stopped: %s" % page.state())
+    kept = dict(page.eval("__palvoKeys.map(e => [e.key + '/' + e.code, e.defaultPrevented])"))
+    left = [k for k, prevented in kept.items() if not prevented]
+    check(len(kept) == len(GAME_KEYS) + 1, "keydowns seen: %s" % sorted(kept))
+    check(not left, "keys left to the browser: %s" % left)
+    log("%d keys kept from the browser, F11 in and out of full screen ok" % len(kept))
+    game.check_errors()
+
+
 HIDE = (("another tab in front", hide_by_tab), ("the window minimised", hide_by_minimising))
 
 
@@ -308,7 +334,7 @@ def case_sound(game):
     game.check_errors()
 
 
-CASES = {"flow": case_flow, "ended": case_ended, "one_copy": case_one_copy,
+CASES = {"flow": case_flow, "keys": case_keys, "ended": case_ended, "one_copy": case_one_copy,
          "hidden": case_hidden, "sound": case_sound}
 
 
