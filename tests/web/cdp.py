@@ -328,10 +328,12 @@ class Browser:
         if binary is None:
             log("SKIP: chromium is not installed")
             sys.exit(SKIP)
-        # Chromium's singleton socket lives in its TMPDIR, and a socket's
-        # path has room for 107 bytes: a deep private TMPDIR gives way to /tmp.
-        base = tempfile.gettempdir()
-        self.tmp = tempfile.mkdtemp(prefix="palvo-web-", dir=base if len(base) <= 40 else "/tmp")
+        self.tmp = tempfile.mkdtemp(prefix="palvo-web-")
+        # Chromium's singleton socket lives in its own TMPDIR, and a socket's
+        # path has room for 107 bytes: under a deep private TMPDIR it gets
+        # a short folder in /tmp of its own.
+        self.sockets = self.tmp if len(self.tmp) <= 50 else tempfile.mkdtemp(prefix="palvo-web-",
+                                                                              dir="/tmp")
         profile = os.path.join(self.tmp, "profile")
         os.mkdir(profile, 0o700)
         argv = [binary, "--headless=new", "--remote-debugging-port=0",
@@ -343,7 +345,11 @@ class Browser:
                 "--use-mock-keychain", "about:blank"] + list(args)
         if os.geteuid() == 0:
             argv.insert(1, "--no-sandbox")   # the sandbox refuses to run as root
-        env = dict(os.environ, TMPDIR=self.tmp, HOME=self.tmp)
+        # Its settings, caches and runtime files (dconf, pulse) go with it.
+        env = dict(os.environ, TMPDIR=self.sockets, HOME=self.tmp, XDG_RUNTIME_DIR=self.sockets,
+                   XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                   XDG_CACHE_HOME=os.path.join(self.tmp, "cache"),
+                   XDG_DATA_HOME=os.path.join(self.tmp, "data"))
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(name, None)
         self.log_path = os.path.join(self.tmp, "chromium.log")
@@ -422,6 +428,7 @@ class Browser:
         with contextlib.suppress(ProcessLookupError):
             os.killpg(self.proc.pid, signal.SIGKILL)
         shutil.rmtree(self.tmp, ignore_errors=True)
+        shutil.rmtree(self.sockets, ignore_errors=True)
 
 
 @contextlib.contextmanager
