@@ -8,6 +8,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
+# The browser and the DevTools client are Debian's; ImageMagick reads the
+# screenshots, as for the desktop tests.
+# shellcheck source=SCRIPTDIR/../../tools/deps/debian_sources.sh
+. tools/deps/debian_sources.sh
+install_missing chromium python3-websocket imagemagick
 JOBS=$jobs tools/make_web.sh
 tree=build-web/tests
 cmake --preset web -B "$tree" -DBUILD_TESTING=ON >"build-web/tests-configure.log" 2>&1 ||
