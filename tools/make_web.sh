@@ -34,11 +34,16 @@ cp "$root/data/web/palvo-gothic.otf" "$root/data/web/palvo-gothic-OFL.txt" "$sit
 cp "$root/data/copyright" "$site/copyright.txt"
 cp "$root/LICENSE" "$site/LICENSE.txt"
 
-# The page fetches the title's files before the first frame and these after.
+# The page fetches the title's files before the first frame and these after,
+# in this order (a browser takes about six at a time): the selection's frames
+# and what the first game needs beside its picture, the pictures, the rest.
+first=(frame01.png frame02.png select2.png hint.png bgm.mp3)
 later=""
-for f in "$site"/sozai/*; do
+for f in "${first[@]/#/$site/sozai/}" "$site"/sozai/puzzle*.png "$site"/sozai/*; do
   name=sozai/$(basename "$f")
   case $name in sozai/title.png | sozai/start.png) continue ;; esac
+  [ -f "$f" ] || { echo "make_web: $name is not in sozai/" >&2; exit 1; }
+  case ", $later," in *", '$name',"*) continue ;; esac
   later+="${later:+, }'$name'"
 done
 sed "s|/\*@later@\*/|$later|" "$page/palvo-page.js" > "$site/palvo-page.js"
