@@ -78,9 +78,8 @@ class Game:
         self.browser, self.site, self.assets = browser, site, assets
         self.page = browser.new_page(site.url, init_script=INIT)
 
-    def title(self, page=None):
-        page = page or self.page
-        return page.wait_for("title screen", lambda im: title_score(im, self.assets) > 0.99)
+    def title(self):
+        return self.page.wait_for("title screen", lambda im: title_score(im, self.assets) > 0.99)
 
     def selection(self, what="selection screen"):
         # The pictures stream in after the title; wait for all six.
@@ -217,6 +216,7 @@ def case_ended(game):
     page.wait_js("a reload after 'play again'", "Number(sessionStorage.palvoLoads) > %d" % loads)
     game.title()
     log("Escape -> ended page -> play again -> title ok")
+    game.check_errors()
 
 
 def case_one_copy(game):
@@ -239,6 +239,7 @@ def case_one_copy(game):
     time.sleep(0.5)
     check(game.frames() > before, "the first tab stopped when the second was refused")
     log("second tab refused (%r), first goes on ok" % text.strip()[:60])
+    game.check_errors()
 
 
 def hide_by_tab(game):
