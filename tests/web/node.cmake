@@ -23,9 +23,13 @@ target_link_libraries(palvo_node_support PUBLIC PkgConfig::SDL GTest::gtest)
 # palvo_node_test(NAME SOURCE FILTER [FILES file@path...]): one suite as
 # the test node.NAME, with the cases of FILTER (GoogleTest's syntax) and the
 # files a page would have put at those paths.
+# run.sh builds palvo_node_tests, all of them, and not the game: the site
+# has its own, from tools/make_web.sh.
+add_custom_target(palvo_node_tests)
 function(palvo_node_test name source filter)
   cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
   add_executable(node_${name} ${PROJECT_SOURCE_DIR}/tests/platform/${source})
+  add_dependencies(palvo_node_tests node_${name})
   target_link_libraries(node_${name} PRIVATE palvo_platform palvo_node_support GTest::gtest_main
     ${node_link})
   foreach(file ${ARG_FILES})

@@ -19,5 +19,5 @@ cmake --preset web -B "$tree" -DBUILD_TESTING=ON >"build-web/tests-configure.log
   { tail -30 build-web/tests-configure.log >&2; exit 1; }
 # What the web build preset sets for emcc, for a tree of our own.
 EM_CACHE=$root/build-web/em-cache EM_FROZEN_CACHE="" NODE_PATH=/usr/share/nodejs \
-  cmake --build "$tree" -j "$jobs"
+  cmake --build "$tree" -j "$jobs" --target palvo_node_tests
 ctest --test-dir "$tree" -L web -j "$jobs" --output-on-failure "$@"
