@@ -12,7 +12,8 @@ Markdown table beside their targets:
   durations (a trace's RunTask events) over some seconds of a game, divided
   by the wall time; beside it, the same from Performance.getMetrics.
 
-Usage: bench/web.py [--runs N] [--play-seconds S] [SITE_DIR]
+Usage: bench/web.py [--runs N] [--play-seconds S] [--compare-2d] [--chromium-arg=SWITCH]
+                    [SITE_DIR]
 SITE_DIR defaults to build-web/site (tools/make_web.sh writes it).
 """
 import argparse
@@ -180,6 +181,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--play-seconds", type=float, default=5)
+    ap.add_argument("--compare-2d", action="store_true",
+                    help="also play in a browser without WebGL, alternating")
+    ap.add_argument("--chromium-arg", action="append", default=[],
+                    help="one more switch for chromium, e.g. --chromium-arg=--disable-webgl")
     ap.add_argument("site", nargs="?", default=os.path.join(top, "build-web", "site"))
     args = ap.parse_args()
     if not os.path.isfile(os.path.join(args.site, "index.html")):
@@ -195,7 +200,7 @@ def main():
                     os.path.getsize(path), os.path.getsize(gz) if os.path.exists(gz) else None)
 
     local, slow = [], []
-    with cdp.site(args.site) as site, cdp.browser() as browser:
+    with cdp.site(args.site) as site, cdp.browser(args.chromium_arg) as browser:
         print("Loading %d times on localhost and at 10 Mbit/s + 40 ms, alternating..." % args.runs,
               file=sys.stderr)
         load_run(browser, site.url, None)   # warm the page cache and the browser
@@ -203,7 +208,16 @@ def main():
             local.append(load_run(browser, site.url, None))
             slow.append(load_run(browser, site.url, THROTTLED))
         print("Playing %g s under a trace, 3 times..." % args.play_seconds, file=sys.stderr)
-        shares = [busy_share(browser, site.url, args.play_seconds) for _ in range(3)]
+        shares, canvas_shares = [], []
+        if args.compare_2d:
+            # The same games alternating with a browser without WebGL, where
+            # SDL falls back to its software renderer on a 2d canvas.
+            with cdp.browser(args.chromium_arg + ["--disable-webgl"]) as plain:
+                for _ in range(3):
+                    shares.append(busy_share(browser, site.url, args.play_seconds))
+                    canvas_shares.append(busy_share(plain, site.url, args.play_seconds))
+        else:
+            shares = [busy_share(browser, site.url, args.play_seconds) for _ in range(3)]
 
     med = statistics.median
     mb = lambda n: "%.3f MB (%d bytes)" % (n / 1e6, n)   # noqa: E731
@@ -222,6 +236,11 @@ def main():
          "—"),
         ("Frames run per second meanwhile (%s)" % shares[0][3], "%.1f" % med(s[2] for s in shares), "60"),
     ]
+    if canvas_shares:
+        rows.append(("The same without WebGL (%s; alternating with the above)" % canvas_shares[0][3],
+                     "%.1f %% / %.1f %%, %.1f fps" % (
+                         100 * med(s[0] for s in canvas_shares), 100 * med(s[1] for s in canvas_shares),
+                         med(s[2] for s in canvas_shares)), "—"))
     print("| Figure | Measured | Target |")
     print("|---|---|---|")
     for r in rows:
