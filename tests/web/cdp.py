@@ -372,7 +372,6 @@ class Browser:
         except BaseException:
             self.close()
             raise
-        self.pages = []
 
     def log_tail(self, lines=20):
         with contextlib.suppress(OSError):
@@ -380,11 +379,11 @@ class Browser:
                 return "".join(f.readlines()[-lines:])
         return ""
 
-    def new_page(self, url="about:blank", init_script=None, wait_load=True, background=False):
+    def new_page(self, url="about:blank", init_script=None, wait_load=True):
         """A new tab of 800 x 600 at one pixel per game pixel; init_script
         runs before any script of each document it loads."""
         target = self.conn.call("Target.createTarget",
-                                {"url": "about:blank", "background": background})["targetId"]
+                                {"url": "about:blank"})["targetId"]
         session = self.conn.call("Target.attachToTarget",
                                  {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, target, session)
@@ -396,7 +395,6 @@ class Browser:
             page.call("Page.addScriptToEvaluateOnNewDocument", source=init_script)
         if url != "about:blank":
             page.navigate(url, wait_load)
-        self.pages.append(page)
         return page
 
     def errors(self, page):
@@ -471,7 +469,6 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
         if gzip:
             self.send_header("Content-Encoding", "gzip")
         self.end_headers()
-        self.server.sent.append((self.path, size, bool(gzip)))
         return f
 
     def log_message(self, *args):
@@ -494,7 +491,6 @@ class Site:
         check(os.path.isfile(os.path.join(root, "index.html")), "no index.html in %s" % root)
         handler = functools.partial(_Handler, directory=root)
         self.server = _Server(("127.0.0.1", 0), handler)
-        self.server.sent = []   # (path, bytes of body as sent, gzip?)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
