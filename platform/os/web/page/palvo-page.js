@@ -35,6 +35,11 @@
         // first click or key (the START), when emscripten resumes it.
         if (!(navigator.userActivation && navigator.userActivation.hasBeenActive)) this.suspend();
       }
+      // The key that resumes a context may also end the game, which closes
+      // it before the resume settles: nothing is left to resume then.
+      resume() {
+        return super.resume().catch(() => {});
+      }
     };
   }
   function audioState() {
