@@ -30,7 +30,7 @@ font_doc=/usr/share/doc/$font_package
 die() { echo "make_windows: $*" >&2; exit 1; }
 say() { echo "make_windows: $*"; }
 
-install_missing nsis zip "$font_package"
+install_missing "${windows_package_packages[@]}"
 "$root/tools/windows/build_deps.sh"
 
 # One place for the version: project() in CMakeLists.txt.

@@ -16,6 +16,13 @@ test_packages=(python3 python3-numpy python3-pil googletest libgtest-dev libbenc
   xvfb xauth xdotool x11-utils imagemagick openbox desktop-file-utils weston libdecor-0-plugin-1-cairo sway x11-xserver-utils
   "${package_packages[@]}" lintian appstream man-db)
 
+# ./test.sh tests every system we ship, so it installs their parts' packages
+# too, all in one go.
+# shellcheck source=SCRIPTDIR/deps/packages.sh
+. tools/deps/packages.sh
+test_packages+=("${windows_build_packages[@]}" "${windows_run_packages[@]}" "${windows_package_packages[@]}"
+  "${web_build_packages[@]}" "${web_test_packages[@]}")
+
 packages=("${play_packages[@]}")
 case $mode in
   test) packages+=("${test_packages[@]}") ;;

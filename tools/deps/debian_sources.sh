@@ -9,6 +9,8 @@
 # jobs, and stamp_text and the build_<name> recipes build_all calls.
 
 deps_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=SCRIPTDIR/packages.sh
+. "$deps_dir/packages.sh"
 deps_lib=${BASH_SOURCE[0]}
 
 # Source packages of Debian 12, shared by every build of the libraries;

@@ -25,8 +25,6 @@ jobs=${JOBS:-$(nproc)}
 # shellcheck source=SCRIPTDIR/../deps/debian_sources.sh
 . "$here/../deps/debian_sources.sh"
 
-build_packages=(emscripten nodejs cmake ninja-build make pkg-config dpkg-dev xz-utils bzip2)
-
 force=0 check=auto
 for arg in "$@"; do
   case $arg in
@@ -176,7 +174,7 @@ smoke() {
 }
 
 # --- main --------------------------------------------------------------------
-install_missing "${build_packages[@]}"
+install_missing "${web_build_packages[@]}"
 seed_em_cache
 if [ "$force" = 0 ] && [ -f "$prefix/STAMP" ] && [ "$(cat "$prefix/STAMP")" = "$(stamp_text)" ]; then
   say "up to date: $prefix"

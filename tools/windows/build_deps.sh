@@ -26,13 +26,6 @@ toolchain=$here/mingw-w64-x86_64.cmake
 # shellcheck source=SCRIPTDIR/../deps/debian_sources.sh
 . "$here/../deps/debian_sources.sh"
 
-# The -posix compilers: the win32-threads ones of GCC 12 lack std::thread and
-# std::mutex, which the game and googletest's users need.
-build_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev cmake ninja-build make
-  pkg-config dpkg-dev xz-utils bzip2)
-check_packages=(wine wine64)
-
 force=0 check=auto
 for arg in "$@"; do
   case $arg in
@@ -118,7 +111,7 @@ build_googletest() {
 # Links tools/windows/smoke.cpp against every library with -static, checks that
 # it imports nothing but Windows' own DLLs, and runs it under wine.
 smoke() {
-  install_missing "${check_packages[@]}"
+  install_missing "${windows_run_packages[@]}"
   local exe=$out/smoke/smoke.exe dll bad=()
   mkdir -p "$out/smoke"
   say "smoke test: linking $exe"
@@ -149,7 +142,7 @@ smoke() {
 }
 
 # --- main --------------------------------------------------------------------
-install_missing "${build_packages[@]}"
+install_missing "${windows_build_packages[@]}"
 if [ "$force" = 0 ] && [ -f "$prefix/STAMP" ] && [ "$(cat "$prefix/STAMP")" = "$(stamp_text)" ]; then
   say "up to date: $prefix"
   [ "$check" = yes ] && smoke
