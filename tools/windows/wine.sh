@@ -73,11 +73,14 @@ wine_env() {
 # The prefix, made once; a lock keeps parallel first uses from racing.
 ensure_prefix() {
   [ -f "$WINEPREFIX/.palvo-ready" ] && return 0
-  command -v wine >/dev/null || die "wine is not installed (Debian packages wine wine64)"
   mkdir -p "$WINEPREFIX"
   exec 9>"$WINEPREFIX/.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/.palvo-ready" ]; then
+    # Debian's wine, installed as the library scripts install their tools.
+    # shellcheck source=SCRIPTDIR/../deps/debian_sources.sh
+    (. "$here/../deps/debian_sources.sh" && install_missing wine wine64) >&2 ||
+      die "cannot install wine (Debian packages wine wine64)"
     wine_env
     # No display while it is made: wineboot then shows no window.
     DISPLAY='' wineboot -i >/dev/null 2>&1 9>&- || die "wineboot could not make $WINEPREFIX"
