@@ -11,6 +11,7 @@ when a check fails.
 
 Usage: test_package.py SOURCE_DIR BUILD_DIR VERSION
 """
+import fnmatch
 import gzip
 import os
 import signal
@@ -115,9 +116,22 @@ def check_licence(source, share, component):
         licence = words(f.read())
     with open(os.path.join(share, "doc", PACKAGE, "copyright"), encoding="utf-8") as f:
         stanzas = [s for s in f.read().split("\n\n") if s.strip()]
-    named = [line.split(":", 1)[1].strip() for st in stanzas for line in st.splitlines()
-             if line.startswith("License:")]
-    check(named and set(named) == {"Expat"}, "copyright licences: %s" % named)
+    # The source's copyright file also names what only the other builds use
+    # (the browser's font): such a stanza may have a licence of its own, as
+    # long as the package ships none of its files.
+    shipped = [os.path.basename(os.path.join(d, f)) for d, _, fs in os.walk(os.path.dirname(share))
+               for f in fs]
+    named = []
+    for st in stanzas:
+        fields = dict(line.split(":", 1) for line in st.splitlines() if line[:1].strip() and ":" in line)
+        if "License" not in fields:
+            continue
+        patterns = fields.get("Files", "").split()
+        theirs = [f for pat in patterns if pat != "*" for f in shipped
+                  if fnmatch.fnmatch(f, os.path.basename(pat))]
+        if fields["License"].strip() != "Expat" and (not patterns or "*" in patterns or theirs):
+            named.append(fields["License"].strip())
+    check(not named, "copyright: licences other than Expat for what the package ships: %s" % named)
     texts = [words("\n".join(line.strip() for line in st.splitlines()[1:] if line.strip() != "."))
              for st in stanzas if st.startswith("License:")]
     check(texts and all(t and t in licence for t in texts),

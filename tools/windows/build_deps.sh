@@ -129,7 +129,10 @@ smoke() {
   [ ${#bad[@]} -eq 0 ] || die "smoke.exe imports DLLs that are not Windows' own: ${bad[*]}"
   say "smoke test: imports $("$host-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
 
-  export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Debian's wine keeps its server's socket under TMPDIR: inside the prefix,
+  # and the server ended after, so the caller's TMPDIR is left as it was.
+  export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$out/wine/.server
+  mkdir -p "$TMPDIR"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     say "smoke test: making the wine prefix $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
@@ -138,7 +141,8 @@ smoke() {
   [ -f "$font" ] || font=""
   say "smoke test: running under wine"
   (cd "$root" && SMOKE_PNG=sozai/puzzle1.png SMOKE_MP3=sozai/bgm.mp3 SMOKE_FONT=$font \
-    wine "$exe") || die "the smoke test failed under wine"
+    wine "$exe") || { wineserver -k; die "the smoke test failed under wine"; }
+  wineserver -k || true
 }
 
 # --- main --------------------------------------------------------------------

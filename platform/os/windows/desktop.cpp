@@ -147,8 +147,10 @@ bool TogglesFullScreenItself()
 }
 
 // GetAsyncKeyState reads the physical buttons: a left-handed mouse swaps them.
-bool MouseButtonsHeld(SDL_Window*, int* buttons)
+bool MouseButtonsHeld(SDL_Window* window, int* buttons)
 {
+    // The physical buttons say nothing of a window that is not Windows' own.
+    if (!WindowOf(window)) return false;
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
     const bool left = Down(swapped ? VK_RBUTTON : VK_LBUTTON), right = Down(swapped ? VK_LBUTTON : VK_RBUTTON);
     *buttons = (left ? 1 : 0) | (Down(VK_MBUTTON) ? 2 : 0) | (right ? 4 : 0);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <new>
 
 #include "platform/os/os.h"
@@ -56,6 +57,9 @@ std::wstring ProgramFolder()
 // %APPDATA%: roaming, as the player's own files go with them.
 std::string PlayerDataHome()
 {
+    // %APPDATA% names the folder as the user's session sets it, as
+    // XDG_DATA_HOME does on Linux; the known folder where it is unset.
+    if (const wchar_t* set = _wgetenv(L"APPDATA"); set && set[0]) return Utf8(set);
     wchar_t* folder = nullptr;
     std::string home;
     if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder) == S_OK)
