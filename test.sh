@@ -51,7 +51,9 @@ done
 for tree in "${trees[@]}"; do
   [ "$tree" = default ] && continue
   echo
-  echo "=== ${dir[$tree]}/ (ctest --preset $tree)"
+  how="ctest --preset $tree"
+  [ "$tree" = web ] && how="tests/web/run.sh"
+  echo "=== ${dir[$tree]}/ ($how)"
   cat "${dir[$tree]}/test.sh.log"
 done
 # The passes' closing lines together, last.
