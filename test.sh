@@ -32,12 +32,16 @@ for tree in "${trees[@]}"; do
   if [ "$tree" = default ]; then
     # This pass shows as it goes; the others are printed when done.
     ctest --preset "$tree" -j"$jobs" 2>&1 | tee "$log" &
-  elif [ "$tree" = web ]; then
-    JOBS=$jobs tests/web/run.sh --test-only >"$log" 2>&1 &
   elif [ "$tree" = fuzz ]; then
     # Fuzzing takes all the CPU it is given for a fixed time: it yields to
     # the tests that wait on real frames, which few cores would starve.
     nice -n 15 ctest --preset "$tree" -j"$jobs" >"$log" 2>&1 &
+  elif [ "$tree" = web ]; then
+    # wine and Chromium start many busy processes at once: they yield to the
+    # Linux game's windows, whose tests wait for them against the clock.
+    JOBS=$jobs nice -n 5 tests/web/run.sh --test-only >"$log" 2>&1 &
+  elif [ "$tree" = windows ]; then
+    nice -n 5 ctest --preset "$tree" >"$log" 2>&1 &
   else
     ctest --preset "$tree" -j"$jobs" >"$log" 2>&1 &
   fi
