@@ -11,16 +11,44 @@
 # README "Tests".
 set -euo pipefail
 cd "$(dirname "$0")"
+# Each build step's time, said again at the end.
+built=()
+step() {
+  local t=$SECONDS status=0
+  "$@" || status=$?
+  built+=("$(printf '%4d s  %s' $((SECONDS - t)) "$*")")
+  return $status
+}
+step tools/setup.sh test --packages-only
+# The Windows and browser builds make their libraries from Debian's source
+# packages the first time (reused while the versions stay): mostly one
+# configure script after another, so they run beside the Linux trees, each
+# with half the cores. Their output is shown when they are done.
+mkdir -p build-windows build-web
+half=$(( ($(nproc) + 1) / 2 ))
+(t=$SECONDS; JOBS=$half tools/make_windows.sh && cmake --build --preset windows -j"$half" &&
+  echo "$((SECONDS - t))" >build-windows/test.sh.built) >build-windows/test.sh.build.log 2>&1 &
+windows_build=$!
+(t=$SECONDS; JOBS=$half tests/web/run.sh --build-only &&
+  echo "$((SECONDS - t))" >build-web/test.sh.built) >build-web/test.sh.build.log 2>&1 &
+web_build=$!
 # setup.sh leaves the fuzzers out, and says so, where there is no clang++.
-tools/setup.sh test default asan fuzz
+# A failed build still waits for the other two, so none is left running.
+build_failed=0
+step tools/setup.sh test default asan fuzz || build_failed=1
 trees=(default asan)
 command -v clang++ >/dev/null && trees+=(fuzz)
-# Both build their libraries from Debian's source packages the first time,
-# and reuse them while the versions stay.
-tools/make_windows.sh
-cmake --build --preset windows
-tests/web/run.sh --build-only
-trees+=(windows web)
+for part in windows web; do
+  var=${part}_build
+  status=0
+  wait "${!var}" || status=$?
+  echo; echo "=== build-$part/ (built beside the Linux trees)"
+  cat "build-$part/test.sh.build.log"
+  [ "$status" -eq 0 ] || { echo "test.sh: the $part build failed" >&2; build_failed=1; continue; }
+  built+=("$(printf '%4d s  %s' "$(cat "build-$part/test.sh.built")" "the $part build (beside the Linux trees)")")
+  trees+=("$part")
+done
+[ "$build_failed" = 0 ] || exit 1
 
 # Most tests sleep through real frames or wait on an X server, so each pass
 # may take half the cores and more than its share of jobs.
@@ -60,10 +88,12 @@ for tree in "${trees[@]}"; do
   echo "=== ${dir[$tree]}/ ($how)"
   cat "${dir[$tree]}/test.sh.log"
 done
-# The passes' closing lines together, last.
+# The build steps' times and the passes' closing lines together, last.
 echo
+printf '=== built: %s\n' "${built[@]}"
 for tree in "${trees[@]}"; do
-  echo "=== ${dir[$tree]}/: $(grep -E 'tests passed' "${dir[$tree]}/test.sh.log" || echo 'no summary')"
+  echo "=== ${dir[$tree]}/: $(grep -E 'tests passed' "${dir[$tree]}/test.sh.log" || echo 'no summary')," \
+    "$(grep -oE 'Total Test time \(real\) = +[0-9.]+ sec' "${dir[$tree]}/test.sh.log" | grep -oE '[0-9.]+ sec' || echo '?')"
   # The tests that were skipped or failed, without ctest's advice lines.
   sed -n '/^The following tests \(did not run\|FAILED\):/,$p' "${dir[$tree]}/test.sh.log" |
     grep -vE '^(Errors while running CTest|Output from these tests|Use "--rerun-failed)' || true

@@ -2,7 +2,7 @@
 # Shared by play.sh, test.sh and make_deb.sh: installs the Debian packages
 # that are missing, then configures and builds the trees named (presets of
 # CMakePresets.json; default: the game's own, or deb for package).
-# Usage: tools/setup.sh play|test|package [PRESET...]
+# Usage: tools/setup.sh play|test|package [--packages-only | PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-play}
@@ -45,6 +45,8 @@ fi
 # build-fuzz/ (fuzz), build-deb/ (deb). BUILD_DIR puts a single tree
 # elsewhere. Configure's chatter is dropped, but not its stderr, where a
 # suite left out says so ("Skipped: ...").
+# --packages-only: install, build nothing.
+[ "${1:-}" = --packages-only ] && exit 0
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
   case $mode in
