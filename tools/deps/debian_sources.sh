@@ -215,3 +215,38 @@ build_all() {
   stamp_text > "$prefix/STAMP"
   [ "${KEEP_BUILD:-0}" = 1 ] || rm -rf "${work:?}"
 }
+
+# --- what every build script does around its recipes --------------------------
+# Its folders under $out (the libraries, their sources, their build, apt's
+# state) and its options: --force, --check, --no-check (each script's usage).
+deps_setup() {
+  mkdir -p "$out"
+  out=$(cd "$out" && pwd)
+  prefix=$out/deps src=$out/deps-sources work=$out/deps-build apt_dir=$out/apt
+  jobs=${JOBS:-$(nproc)}
+  force=0 check=auto
+  local arg
+  for arg in "$@"; do
+    case $arg in
+      --force) force=1 ;;
+      --check) check=yes ;;
+      --no-check) check=no ;;
+      *) echo "usage: $0 [--force] [--check | --no-check]" >&2; exit 2 ;;
+    esac
+  done
+}
+
+# The libraries reused while the sourcing script's stamp_text matches, else
+# fetched and built; then its smoke test, as the options say.
+build_or_reuse() {
+  if [ "$force" = 0 ] && [ -f "$prefix/STAMP" ] && [ "$(cat "$prefix/STAMP")" = "$(stamp_text)" ]; then
+    say "up to date: $prefix"
+    [ "$check" != yes ] || smoke
+    return 0
+  fi
+  local t0=$SECONDS
+  fetch_sources
+  build_all
+  say "built into $prefix in $((SECONDS - t0)) s ($(du -sh "$prefix" | cut -f1))"
+  [ "$check" = no ] || smoke
+}

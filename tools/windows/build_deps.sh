@@ -14,27 +14,12 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 out=${BUILD_WINDOWS_DIR:-$root/build-windows}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-prefix=$out/deps
-src=$out/deps-sources
-work=$out/deps-build
-apt_dir=$out/apt
-jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 toolchain=$here/mingw-w64-x86_64.cmake
 # shellcheck source=SCRIPTDIR/../deps/debian_sources.sh
 . "$here/../deps/debian_sources.sh"
 
-force=0 check=auto
-for arg in "$@"; do
-  case $arg in
-    --force) force=1 ;;
-    --check) check=yes ;;
-    --no-check) check=no ;;
-    *) echo "usage: $0 [--force] [--check | --no-check]" >&2; exit 2 ;;
-  esac
-done
+deps_setup "$@"
 
 cc=$host-gcc-posix
 stamp_text() {
@@ -147,13 +132,4 @@ smoke() {
 
 # --- main --------------------------------------------------------------------
 install_missing "${windows_build_packages[@]}"
-if [ "$force" = 0 ] && [ -f "$prefix/STAMP" ] && [ "$(cat "$prefix/STAMP")" = "$(stamp_text)" ]; then
-  say "up to date: $prefix"
-  [ "$check" = yes ] && smoke
-  exit 0
-fi
-t0=$SECONDS
-fetch_sources
-build_all
-say "built into $prefix in $((SECONDS - t0)) s ($(du -sh "$prefix" | cut -f1))"
-[ "$check" = no ] || smoke
+build_or_reuse
